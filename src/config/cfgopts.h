@@ -1,0 +1,64 @@
+// cfgopts.h — the generic, table-driven reader and rewriter of one section
+// of a "name = value" configuration file. It knows nothing of particular
+// settings: each program binds directive names to its variables in a table
+// of config_item and hands that table in.
+#pragma once
+
+#include <cstdio>
+
+namespace mirvo {
+
+// Value types of a directive; 0 and anything above CT_STRING are invalid.
+enum : int {
+  CT_BYTE = 1,       // int8_t, read "%d" keeping the low 8 bits
+  CT_BOOL = 2,       // int, 0 or 1; "FALSE"/"No" (any case) give 0
+  CT_SHORT = 3,      // int16_t
+  CT_LONG = 4,       // int32_t
+  CT_OCT_SHORT = 5,  // uint16_t, octal
+  CT_OCT_LONG = 6,   // uint32_t, octal
+  CT_HEX_SHORT = 7,  // uint16_t, hexadecimal
+  CT_HEX_LONG = 8,   // uint32_t, hexadecimal
+  CT_FLOAT = 9,      // float
+  CT_DOUBLE = 10,    // double
+  CT_CHAR = 11,      // char
+  CT_STRING = 12,    // char buffer of at least 256 bytes
+};
+
+// One directive. A table is an array of these ended by an entry whose
+// target is null. The rewriter changes only `written`.
+struct config_item {
+  const char* name;
+  int type;
+  void* target;
+  unsigned char written;
+};
+
+// Reads the directives of `section` (with its brackets, e.g. "[MIRVO]"; null
+// reads the file from its first line) into the table's variables.
+// Returns the number of directives applied, 0 when the section is absent,
+// -1 when the file cannot be opened.
+int input_config(const char* path, config_item* table, const char* section);
+
+// Rewrites `section` of the file at `path` with the table's current values,
+// keeping every other line; creates the file when it is missing. The file
+// ends up either fully rewritten or exactly as it was.
+// Returns the number of directive lines written, -1 when nothing could be
+// written (the file is then unchanged).
+int update_config(const char* path, config_item* table, const char* section);
+
+// Writes one directive line "name = value\n" for `item` to `out` and marks
+// it written. Returns 1, or 0 (writing nothing) for an invalid type.
+int write_token(FILE* out, config_item* item);
+
+// Removes leading and trailing blanks and tabs in place; returns `text`
+// (null for null).
+char* trim(char* text);
+
+// Cuts `text` at its first '#' or ';' in place; returns `text`.
+char* strip_comment(char* text);
+
+// Copies the file `src` to `dst` byte for byte. Returns the number of bytes
+// copied, or -1 when either file cannot be opened or no buffer is available.
+long fcopy(const char* dst, const char* src);
+
+}  // namespace mirvo

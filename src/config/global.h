@@ -1,0 +1,51 @@
+// global.h — the program-wide settings of the "[MIRVO]" section, with their
+// defaults, the directive table `configs` that binds them to the file, and
+// the search for the configuration file. Every subsystem reads its settings
+// from here; each program owns its own copy for its whole run.
+#pragma once
+
+#include <cstdint>
+
+#include "config/cfgopts.h"
+
+namespace mirvo {
+
+constexpr int PATH_BUF = 260;  // names, paths and templates live in buffers of this size
+
+extern uint32_t print_port;       // Port: base I/O address of the parallel port
+extern int PCunidirect;           // TWINBOX: the adapter is plugged in
+extern int32_t port_type;         // PortType: 0 unidirectional, 1 bidirectional/EPP, 2 ECP
+extern int32_t cable_type;        // CableType: 0 LapLink, otherwise the MIRVO cable
+extern int _assembler;            // FastRoutines
+extern int _send_subdir;          // ProcessSubDir
+extern int _case_sensitive;       // CaseSensitive
+extern int _default_overwrite;    // Overwritting
+extern int _keep_timestamp;       // KeepTimeStamp
+extern int hash_mark;             // HashMark
+extern int afterdrop;             // QuitAfterDrop
+extern int _checksum;             // CRC
+extern int32_t buffer_lenkb;      // BlockSize (kB)
+extern int16_t dirbuf_lines;      // DirectoryLines
+extern int8_t filebuffers;        // FileBuffers (used as 0..255)
+extern int32_t time_out;          // Timeout (seconds)
+extern char _sort_jak;            // DirSort
+extern char autoexec[PATH_BUF];   // Autoexec
+extern int shell;                 // Shell
+
+// The "[MIRVO]" directive table, in the order a rewrite appends missing ones.
+extern config_item configs[];
+constexpr const char* MIRVO_SECTION = "[MIRVO]";
+constexpr const char* CONFIG_NAME = "mirvo.cfg";
+
+// Puts every setting above back to its default (for tests and re-reads).
+void reset_settings();
+
+// Searches for mirvo.cfg: $MIRVODIR, the program's own folder (from
+// `program_path`), the current folder. Returns 1 when found, 0 otherwise;
+// `path` (PATH_BUF bytes) holds the last path tried either way.
+int hledej_config(const char* program_path, char* path);
+
+// 1 when `path` names a file that can be opened for reading, else 0.
+int file_exists(const char* path);
+
+}  // namespace mirvo

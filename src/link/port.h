@@ -1,0 +1,42 @@
+// port.h — reaching the parallel port's registers: read or write one byte at
+// an I/O address (base + 0 data, + 1 status, + 2 control, + 0x402 ECR), and
+// the table of the machine's ports (LPT1..LPT3).
+//
+// Two implementations sit behind PortBackend: the virtual cable (a small
+// shared file that two programs on one machine map, see vcable.h) and the
+// real parallel port through the kernel's ppdev driver (ppdev.h). Everything
+// above this file sees only port_in, port_out and read_bios_lpt_table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mirvo {
+
+class PortBackend {
+ public:
+  virtual ~PortBackend() = default;
+  // One register read. Never cached: every call reaches the port.
+  virtual uint8_t in(uint16_t address) = 0;
+  // One register write, visible to the other side in program order.
+  virtual void out(uint16_t address, uint8_t value) = 0;
+  // Base addresses of LPT1, LPT2, LPT3; 0 where there is no port.
+  virtual void lpt_table(uint16_t table[3]) = 0;
+};
+
+// The backend in use; null until open_port succeeds.
+extern PortBackend* port_backend;
+
+inline uint8_t port_in(uint16_t address) { return port_backend->in(address); }
+inline void port_out(uint16_t address, uint8_t value) { port_backend->out(address, value); }
+
+// Fills table[0..2] with the base addresses of LPT1..LPT3 (0: no port).
+void read_bios_lpt_table(uint16_t table[3]);
+
+// Register offsets from the base address.
+constexpr uint16_t REG_DATA = 0;
+constexpr uint16_t REG_STATUS = 1;
+constexpr uint16_t REG_CONTROL = 2;
+constexpr uint16_t REG_ECR = 0x402;
+
+}  // namespace mirvo
