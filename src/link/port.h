@@ -30,6 +30,15 @@ extern PortBackend* port_backend;
 inline uint8_t port_in(uint16_t address) { return port_backend->in(address); }
 inline void port_out(uint16_t address, uint8_t value) { port_backend->out(address, value); }
 
+// Opens this program's port: the virtual cable named by $MIRVO_CABLE (end
+// from $MIRVO_CABLE_END, else `default_end`, 'a' or 'b'), or else the real
+// port at `print_port`, falling back to the per-user default cable with one
+// line saying so. Returns 0, or -1 after printing why the port cannot be had.
+int open_port(char default_end);
+
+// Releases the port (and the cable end's lock). Safe to call when not open.
+void close_port();
+
 // Fills table[0..2] with the base addresses of LPT1..LPT3 (0: no port).
 void read_bios_lpt_table(uint16_t table[3]);
 
