@@ -28,51 +28,37 @@ T& target_as(config_item* item) {
   return *static_cast<T*>(item->target);
 }
 
-// Converts `value` into the entry's variable. A value that does not
-// convert leaves the variable as it was. Returns false for an invalid type.
+// Converts `value` with `format` into a Wide, then narrows it to the
+// variable's type T, which keeps its low bits as an 8-, 16- or 32-bit
+// variable does. A value that does not convert leaves the variable alone.
+template <typename T, typename Wide>
+void scan_into(config_item* item, const char* value, const char* format) {
+  Wide wide;
+  if (std::sscanf(value, format, &wide) == 1) target_as<T>(item) = static_cast<T>(wide);
+}
+
+// Converts `value` into the entry's variable. Returns false for an invalid
+// type.
 bool read_value(config_item* item, const char* value) {
-  long long s;
-  unsigned long long u;
   switch (item->type) {
-    case CT_BYTE:
-      if (std::sscanf(value, "%lld", &s) == 1) target_as<int8_t>(item) = static_cast<int8_t>(s);
-      return true;
+    case CT_BYTE: scan_into<int8_t, long long>(item, value, "%lld"); return true;
     case CT_BOOL:
       target_as<int>(item) = strcasecmp(value, "FALSE") != 0 && strcasecmp(value, "No") != 0;
       return true;
-    case CT_SHORT:
-      if (std::sscanf(value, "%lld", &s) == 1) target_as<int16_t>(item) = static_cast<int16_t>(s);
-      return true;
-    case CT_LONG:
-      if (std::sscanf(value, "%lld", &s) == 1) target_as<int32_t>(item) = static_cast<int32_t>(s);
-      return true;
-    case CT_OCT_SHORT:
-      if (std::sscanf(value, "%llo", &u) == 1) target_as<uint16_t>(item) = static_cast<uint16_t>(u);
-      return true;
-    case CT_OCT_LONG:
-      if (std::sscanf(value, "%llo", &u) == 1) target_as<uint32_t>(item) = static_cast<uint32_t>(u);
-      return true;
-    case CT_HEX_SHORT:
-      if (std::sscanf(value, "%llx", &u) == 1) target_as<uint16_t>(item) = static_cast<uint16_t>(u);
-      return true;
-    case CT_HEX_LONG:
-      if (std::sscanf(value, "%llx", &u) == 1) target_as<uint32_t>(item) = static_cast<uint32_t>(u);
-      return true;
-    case CT_FLOAT:
-      std::sscanf(value, "%g", &target_as<float>(item));
-      return true;
-    case CT_DOUBLE:
-      std::sscanf(value, "%lg", &target_as<double>(item));
-      return true;
-    case CT_CHAR:
-      target_as<char>(item) = value[0];
-      return true;
+    case CT_SHORT: scan_into<int16_t, long long>(item, value, "%lld"); return true;
+    case CT_LONG: scan_into<int32_t, long long>(item, value, "%lld"); return true;
+    case CT_OCT_SHORT: scan_into<uint16_t, unsigned long long>(item, value, "%llo"); return true;
+    case CT_OCT_LONG: scan_into<uint32_t, unsigned long long>(item, value, "%llo"); return true;
+    case CT_HEX_SHORT: scan_into<uint16_t, unsigned long long>(item, value, "%llx"); return true;
+    case CT_HEX_LONG: scan_into<uint32_t, unsigned long long>(item, value, "%llx"); return true;
+    case CT_FLOAT: scan_into<float, float>(item, value, "%g"); return true;
+    case CT_DOUBLE: scan_into<double, double>(item, value, "%lg"); return true;
+    case CT_CHAR: target_as<char>(item) = value[0]; return true;
     case CT_STRING:
       // The value comes from a line of at most CFG_LINE_MAX characters.
       std::strcpy(static_cast<char*>(item->target), value);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

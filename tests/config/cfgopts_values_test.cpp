@@ -189,35 +189,31 @@ TEST_F(ConfigTest, InvalidTypeInAFileIsReportedWithItsLine) {
   EXPECT_EQ(good, 3);
 }
 
-TEST(TextHelpers, TrimRemovesOnlyBlanksAndTabsAtTheEnds) {
+TEST(TextHelpers, TrimAndStripCommentWorkInPlace) {
   struct {
+    char* (*helper)(char*);
     const char* in;
     const char* out;
   } cases[] = {
-      {" \t a b \t ", "a b"}, {"", ""}, {" \t ", ""}, {"x = 1 \n", "x = 1 \n"}, {"\tx", "x"},
+      {trim, " \t a b \t ", "a b"},
+      {trim, "", ""},
+      {trim, " \t ", ""},
+      {trim, "x = 1 \n", "x = 1 \n"},  // a line end is not a blank
+      {trim, "\tx", "x"},
+      {strip_comment, "Timeout = 20 # slow line", "Timeout = 20 "},
+      {strip_comment, "a;b#c", "a"},
+      {strip_comment, "a#b;c", "a"},
+      {strip_comment, "plain", "plain"},
+      {strip_comment, "#", ""},
   };
   for (const auto& c : cases) {
     char buf[32];
     std::strcpy(buf, c.in);
-    EXPECT_EQ(trim(buf), buf);
+    EXPECT_EQ(c.helper(buf), buf);
     EXPECT_STREQ(buf, c.out) << "'" << c.in << "'";
   }
   EXPECT_EQ(trim(nullptr), nullptr);
-}
-
-TEST(TextHelpers, StripCommentCutsAtTheFirstHashOrSemicolon) {
-  struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"Timeout = 20 # slow line", "Timeout = 20 "}, {"a;b#c", "a"}, {"a#b;c", "a"}, {"plain", "plain"}, {"#", ""},
-  };
-  for (const auto& c : cases) {
-    char buf[32];
-    std::strcpy(buf, c.in);
-    EXPECT_EQ(strip_comment(buf), buf);
-    EXPECT_STREQ(buf, c.out);
-  }
+  EXPECT_EQ(strip_comment(nullptr), nullptr);
 }
 
 TEST_F(ConfigTest, FcopyCopiesEveryByteAndFailsWithoutItsFiles) {
