@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/global.h"
+#include "link/ppdev.h"
 #include "link/porttrace.h"
 #include "link/vcable.h"
 
@@ -87,12 +88,15 @@ int open_port(char default_end) {
     if (!end) return -1;
     backend = open_vcable(cable, end);
   } else {
-    say("No parallel port at " + hex(print_port) +
-        " (this build reaches no real port); using the virtual cable " + default_cable_path() +
-        " instead.");
-    const char end = cable_end(default_end);
-    if (!end) return -1;
-    backend = open_default_cable(end);
+    std::string why;
+    backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), &why);
+    if (!backend) {
+      const char end = cable_end(default_end);
+      if (!end) return -1;
+      say("No parallel port at " + hex(print_port) + ": " + why + "; using the virtual cable " +
+          default_cable_path() + " instead.");
+      backend = open_default_cable(end);
+    }
   }
   if (!backend) return -1;
 
@@ -123,7 +127,15 @@ void read_bios_lpt_table(uint16_t table[3]) {
     port_backend->lpt_table(table);
     return;
   }
-  table[0] = static_cast<uint16_t>(print_port);
+  // Not open yet: what open_port would find.
+  const char* cable = std::getenv("MIRVO_CABLE");
+  const bool named = cable && *cable;
+  int numbers[3];
+  uint16_t ecr[3];
+  if (!named && list_parports(ppdev_paths, table, numbers, ecr) > 0) return;
+  const char* e = std::getenv("MIRVO_CABLE_END");
+  const int base = cable_file_base(named ? cable : default_cable_path().c_str(), e && *e ? e[0] : 'a');
+  table[0] = static_cast<uint16_t>(base >= 0 ? base : print_port);
   table[1] = 0;
   table[2] = 0;
 }

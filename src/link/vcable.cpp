@@ -141,37 +141,29 @@ bool create_cable(const std::string& path) {
   return true;
 }
 
-// Checks size, magic and version through `fd`; says why on refusal.
-bool check_cable(int fd, const std::string& path) {
+// Checks size, magic and version through `fd`. Returns "" for a cable file,
+// else what is wrong with it, as the end of a sentence naming the file.
+std::string cable_fault(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    say("Cannot read the virtual cable " + path + ": " + std::strerror(errno) + ".");
-    return false;
-  }
-  const std::string refused = " is not a virtual cable file: ";
-  const std::string untouched = "; it is left as it is.";
+  if (fstat(fd, &st) != 0) return std::string(" cannot be read: ") + std::strerror(errno);
+  const std::string not_cable = " is not a virtual cable file: ";
   if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(CABLE_SIZE)) {
-    say(path + refused + "its size is " + std::to_string(st.st_size) + " bytes, not " +
-        std::to_string(CABLE_SIZE) + untouched);
-    return false;
+    return not_cable + "its size is " + std::to_string(st.st_size) + " bytes, not " +
+           std::to_string(CABLE_SIZE);
   }
   uint8_t header[12];
   if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
-    say("Cannot read the virtual cable " + path + ": " + std::strerror(errno) + ".");
-    return false;
+    return std::string(" cannot be read: ") + std::strerror(errno);
   }
   if (std::memcmp(header + CABLE_OFF_MAGIC, CABLE_MAGIC, sizeof CABLE_MAGIC) != 0) {
-    say(path + refused + "it does not begin with MIRVOCAB" + untouched);
-    return false;
+    return not_cable + "it does not begin with MIRVOCAB";
   }
-  const uint32_t version = header[8] | header[9] << 8 | header[10] << 16 |
-                           static_cast<uint32_t>(header[11]) << 24;
+  const uint32_t version = get_le(header + CABLE_OFF_VERSION, 4);
   if (version != CABLE_VERSION) {
-    say(path + refused + "its version is " + std::to_string(version) + ", not " +
-        std::to_string(CABLE_VERSION) + untouched);
-    return false;
+    return not_cable + "its version is " + std::to_string(version) + ", not " +
+           std::to_string(CABLE_VERSION);
   }
-  return true;
+  return "";
 }
 
 // Takes the write lock on the end's 64 bytes through `fd`. An open file
@@ -328,6 +320,17 @@ void cable_out(uint8_t* cable, char end, uint16_t address, uint8_t value) {
   }
 }
 
+int cable_file_base(const char* path, char end) {
+  const size_t offset = cable_end_offset(end);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  uint8_t base[2];
+  const bool ok = offset != 0 && cable_fault(fd).empty() &&
+                  pread(fd, base, 2, static_cast<off_t>(offset + END_BASE)) == 2;
+  close(fd);
+  return ok ? base[0] | base[1] << 8 : -1;
+}
+
 PortBackend* open_vcable(const char* path_c, char end) {
   const std::string path = path_c;
   const size_t offset = cable_end_offset(end);
@@ -344,7 +347,9 @@ PortBackend* open_vcable(const char* path_c, char end) {
     say("Cannot open the virtual cable " + path + ": " + std::strerror(errno) + ".");
     return nullptr;
   }
-  if (!check_cable(fd, path)) {
+  const std::string fault = cable_fault(fd);
+  if (!fault.empty()) {
+    say("The file " + path + fault + "; it is left as it is.");
     close(fd);
     return nullptr;
   }

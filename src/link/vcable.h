@@ -84,4 +84,8 @@ void cable_out(uint8_t* cable, char end, uint16_t address, uint8_t value);
 // opened or created, or the end is held by another process.
 PortBackend* open_vcable(const char* path, char end);
 
+// The base address of end `end` of the cable file at `path`, read without
+// holding it; -1 when there is no such cable file.
+int cable_file_base(const char* path, char end);
+
 }  // namespace mirvo
