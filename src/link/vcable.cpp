@@ -110,6 +110,10 @@ void say(const std::string& line) {
 // into place, so no program ever sees a half-written file. Someone else's
 // file that appeared meanwhile wins. Returns false after saying why.
 bool create_cable(const std::string& path) {
+  const auto cannot = [&](int err) {
+    say("Cannot create the virtual cable " + path + ": " + std::strerror(err) + ".");
+    return false;
+  };
   uint8_t image[CABLE_SIZE];
   format_cable(image, bench_from_settings());
   std::string tmp;
@@ -119,26 +123,18 @@ bool create_cable(const std::string& path) {
     fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) {
-    say("Cannot create the virtual cable " + path + ": " + std::strerror(errno) + ".");
-    return false;
-  }
-  const bool written = write(fd, image, sizeof image) == static_cast<ssize_t>(sizeof image);
-  const int write_errno = errno;
+  if (fd < 0) return cannot(errno);
+  const ssize_t wrote = write(fd, image, sizeof image);
+  const int write_errno = wrote < 0 ? errno : ENOSPC;  // a short write means a full disk
   close(fd);
-  if (!written) {
+  if (wrote != static_cast<ssize_t>(sizeof image)) {
     unlink(tmp.c_str());
-    say("Cannot create the virtual cable " + path + ": " + std::strerror(write_errno) + ".");
-    return false;
+    return cannot(write_errno);
   }
   const bool linked = link(tmp.c_str(), path.c_str()) == 0 || errno == EEXIST;
   const int link_errno = errno;
   unlink(tmp.c_str());
-  if (!linked) {
-    say("Cannot create the virtual cable " + path + ": " + std::strerror(link_errno) + ".");
-    return false;
-  }
-  return true;
+  return linked || cannot(link_errno);
 }
 
 // Checks size, magic and version through `fd`. Returns "" for a cable file,
@@ -188,7 +184,7 @@ bool lock_end(int fd, size_t offset) {
 // block unchanged) before a status read yields the processor, and then
 // sleeps. A transfer changes the block every few reads, so it never gets
 // here; two programs waiting on each other on a busy machine do.
-constexpr uint32_t SPIN_READS = 4096;
+constexpr uint32_t SPIN_READS = 1024;
 constexpr uint32_t YIELD_READS = 1024;
 constexpr long IDLE_SLEEP_NS = 50'000;
 

@@ -29,7 +29,16 @@ std::string read_text(const std::string& path) {
   return s.str();
 }
 
-TEST(OpenPort, TakesTheNamedCableAndEnd) {
+// Each test starts from the default settings and a plain environment.
+class OpenPort : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    for (const char* name : {"MIRVO_CABLE", "MIRVO_CABLE_END", "MIRVO_TRACE"}) unsetenv(name);
+  }
+};
+
+TEST_F(OpenPort, TakesTheNamedCableAndEnd) {
   const std::string path = temp_folder() + "/cable";
   setenv("MIRVO_CABLE", path.c_str(), 1);
   unsetenv("MIRVO_CABLE_END");
@@ -49,7 +58,7 @@ TEST(OpenPort, TakesTheNamedCableAndEnd) {
   close_port();  // harmless when closed
 }
 
-TEST(OpenPort, RefusesAnEndOtherThanAOrB) {
+TEST_F(OpenPort, RefusesAnEndOtherThanAOrB) {
   setenv("MIRVO_CABLE", (temp_folder() + "/cable").c_str(), 1);
   for (const char* bad : {"c", "A", "ab", " b"}) {
     setenv("MIRVO_CABLE_END", bad, 1);
@@ -61,7 +70,7 @@ TEST(OpenPort, RefusesAnEndOtherThanAOrB) {
   }
 }
 
-TEST(OpenPort, ATakenEndFailsTheOpen) {
+TEST_F(OpenPort, ATakenEndFailsTheOpen) {
   const std::string path = temp_folder() + "/cable";
   setenv("MIRVO_CABLE", path.c_str(), 1);
   unsetenv("MIRVO_CABLE_END");
@@ -74,7 +83,7 @@ TEST(OpenPort, ATakenEndFailsTheOpen) {
   delete held;
 }
 
-TEST(OpenPort, TraceRecordsEveryAccessInOrder) {
+TEST_F(OpenPort, TraceRecordsEveryAccessInOrder) {
   const std::string folder = temp_folder();
   setenv("MIRVO_CABLE", (folder + "/cable").c_str(), 1);
   setenv("MIRVO_TRACE", (folder + "/trace").c_str(), 1);
@@ -102,7 +111,7 @@ TEST(OpenPort, TraceRecordsEveryAccessInOrder) {
   EXPECT_EQ(read_text(folder + "/trace"), first + "out 378 ab\n");
 }
 
-TEST(OpenPort, TraceIsFlushedAtExit) {
+TEST_F(OpenPort, TraceIsFlushedAtExit) {
   const std::string folder = temp_folder();
   setenv("MIRVO_CABLE", (folder + "/cable").c_str(), 1);
   setenv("MIRVO_TRACE", (folder + "/trace").c_str(), 1);
@@ -122,7 +131,7 @@ TEST(OpenPort, TraceIsFlushedAtExit) {
   delete again;
 }
 
-TEST(OpenPort, DefaultCableLivesInAPrivateFolder) {
+TEST_F(OpenPort, DefaultCableLivesInAPrivateFolder) {
   const std::string run = temp_folder();
   setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   EXPECT_EQ(default_cable_path(), run + "/mirvo/cable");

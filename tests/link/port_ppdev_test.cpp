@@ -49,11 +49,14 @@ struct FakeSystem {
     return path;
   }
 
-  // Makes open_port look here and keep its default cable here.
+  // Makes open_port look here and keep its default cable here, with the
+  // default settings.
   std::string use() {
+    reset_settings();
     ppdev_paths = paths;
     unsetenv("MIRVO_CABLE");
     unsetenv("MIRVO_CABLE_END");
+    unsetenv("MIRVO_TRACE");
     setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
     return root + "/run/mirvo/cable";
   }

@@ -61,7 +61,13 @@ int in_child(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-TEST(VirtualCable, CreatesTheFileFromTheSettings) {
+// Each test starts from the default settings, whatever ran before it.
+class VirtualCable : public testing::Test {
+ protected:
+  void SetUp() override { reset_settings(); }
+};
+
+TEST_F(VirtualCable, CreatesTheFileFromTheSettings) {
   const std::string path = temp_folder() + "/cable";
   cable_type = 0;
   port_type = 2;
@@ -83,7 +89,7 @@ TEST(VirtualCable, CreatesTheFileFromTheSettings) {
   EXPECT_EQ(table[2], 0);
 }
 
-TEST(VirtualCable, UnknownPortTypeMakesBidirectionalPorts) {
+TEST_F(VirtualCable, UnknownPortTypeMakesBidirectionalPorts) {
   const std::string path = temp_folder() + "/cable";
   port_type = 7;
   cable_type = 3;
@@ -95,7 +101,7 @@ TEST(VirtualCable, UnknownPortTypeMakesBidirectionalPorts) {
   EXPECT_EQ(got[CABLE_END_B + END_KIND], KIND_PS2);
 }
 
-TEST(VirtualCable, AnExistingCableIsKept) {
+TEST_F(VirtualCable, AnExistingCableIsKept) {
   const std::string path = temp_folder() + "/cable";
   Bytes mine = fresh_cable(CableBench{0, KIND_SPP, 1, 0x3BC});
   mine[CABLE_END_B + END_DATA] = 0x5A;  // left by an earlier program
@@ -111,7 +117,7 @@ TEST(VirtualCable, AnExistingCableIsKept) {
 
 // Many programs finding no file at once: exactly one file wins, whole, and
 // no temporary file is left behind.
-TEST(VirtualCable, CreationRaceLeavesOneWholeFile) {
+TEST_F(VirtualCable, CreationRaceLeavesOneWholeFile) {
   const std::string folder = temp_folder();
   const std::string path = folder + "/cable";
   std::vector<pid_t> kids;
@@ -144,7 +150,7 @@ struct ForeignFile {
   const char* says;
 };
 
-TEST(VirtualCable, ForeignFilesAreRefusedAndLeftAlone) {
+TEST_F(VirtualCable, ForeignFilesAreRefusedAndLeftAlone) {
   const ForeignFile cases[] = {
       {"wrong magic", [](Bytes& b) { b[7] = 'X'; }, "does not begin with MIRVOCAB"},
       {"wrong version", [](Bytes& b) { b[CABLE_OFF_VERSION] = 2; }, "version is 2"},
@@ -170,7 +176,7 @@ TEST(VirtualCable, ForeignFilesAreRefusedAndLeftAlone) {
   }
 }
 
-TEST(VirtualCable, ATakenEndIsRefusedNamingFileEndAndHolder) {
+TEST_F(VirtualCable, ATakenEndIsRefusedNamingFileEndAndHolder) {
   const std::string path = temp_folder() + "/cable";
   std::unique_ptr<PortBackend> port(open_vcable(path.c_str(), 'a'));
   ASSERT_TRUE(port);
@@ -195,7 +201,7 @@ TEST(VirtualCable, ATakenEndIsRefusedNamingFileEndAndHolder) {
             0);
 }
 
-TEST(VirtualCable, ClosingFreesTheEnd) {
+TEST_F(VirtualCable, ClosingFreesTheEnd) {
   const std::string path = temp_folder() + "/cable";
   delete open_vcable(path.c_str(), 'b');
   EXPECT_EQ(holder(read_file(path), 'b'), 0u);
@@ -221,7 +227,7 @@ void wait_strobe(PortBackend& port, bool phase) {
 // Bytes go a -> b, then b -> a, each acknowledged by a toggled strobe, as
 // two real processes over the shared file. Each side changes its strobe only
 // after seeing the other's change, so no edge can be missed.
-TEST(VirtualCable, BytesCrossBetweenProcesses) {
+TEST_F(VirtualCable, BytesCrossBetweenProcesses) {
   const std::string path = temp_folder() + "/cable";
   std::unique_ptr<PortBackend> a(open_vcable(path.c_str(), 'a'));
   ASSERT_TRUE(a);
