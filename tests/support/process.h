@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -34,6 +36,32 @@ inline void write_file(const std::string& path, const std::string& text) {
 inline bool path_exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Runs `body` with standard output going into the file `path`; returns
+// what it wrote.
+template <typename Body>
+std::string capture_stdout(const std::string& path, Body body) {
+  std::fflush(stdout);
+  int saved = dup(1);
+  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(out, 1);
+  close(out);
+  body();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  return read_file(path);
+}
+
+// The canonical absolute form of `path` (links resolved), or `path` itself.
+inline std::string real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? buf : path;
 }
 
 // A fresh folder under the system's temporary folder, removed at the end.
