@@ -67,6 +67,8 @@ const rewrite_case rewrite_cases[] = {
      "Timeout = 20\n" + defaults_without({"Timeout"}) + "\n[B]\nz\n", 19},
 };
 
+void PrintTo(const rewrite_case& c, std::ostream* os) { *os << c.name; }
+
 class RewriteTest : public ConfigTest, public ::testing::WithParamInterface<rewrite_case> {};
 
 TEST_P(RewriteTest, RegeneratesTheSectionOnly) {
