@@ -181,7 +181,7 @@ int sort(Session&, const char* arg, int) {
   return GO_ON;
 }
 
-int stat(Session&, const char*, int) {
+int show_settings(Session&, const char*, int) {
   print_status(0);
   return GO_ON;
 }
@@ -280,7 +280,7 @@ const Command commands[] = {
     {"CRC", switch_setting, 5},
     {"PGLEN", pglen, 0},
     {"SORT", sort, 0},
-    {"STAT", stat, 0},
+    {"STAT", show_settings, 0},
     {"SAVE", save, 0},
     {"HELP", help, 0},
 };

@@ -12,6 +12,17 @@
 
 namespace mirvo {
 
+namespace {
+
+// The record's flag word for the current settings.
+uint16_t parameter_flags() {
+  return static_cast<uint16_t>((_case_sensitive ? 1 : 0) | (_default_overwrite ? 2 : 0) |
+                               (_send_subdir ? 4 : 0) | (_keep_timestamp ? 8 : 0) |
+                               (_checksum ? 16 : 0));
+}
+
+}  // namespace
+
 void send_string(const char* text) {
   if (text == nullptr) errexit("A programming error in send_string() - sorry");
   size_t length = std::strlen(text) + 1;
@@ -45,12 +56,6 @@ int receive_string(char* buffer, size_t capacity) {
 void receive_string_or_exit(char* buffer, size_t capacity) {
   if (receive_string(buffer, capacity) < 0)
     errexit("The other side sent a text too long to hold; connection ended.");
-}
-
-uint16_t parameter_flags() {
-  return static_cast<uint16_t>((_case_sensitive ? 1 : 0) | (_default_overwrite ? 2 : 0) |
-                               (_send_subdir ? 4 : 0) | (_keep_timestamp ? 8 : 0) |
-                               (_checksum ? 16 : 0));
 }
 
 void send_parameters() {

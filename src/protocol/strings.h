@@ -39,7 +39,4 @@ int receive_parameters();
 constexpr uint32_t MAX_BLOCK_LEN = 16u * 1024 * 1024;
 constexpr uint32_t MAX_DIRECTORY_LINES = 32767;  // DirectoryLines is 16 bits, signed
 
-// The flag word of the record for the current settings.
-uint16_t parameter_flags();
-
 }  // namespace mirvo
