@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +39,32 @@ inline bool path_exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Runs `body` with standard output going into the file `path`; returns
+// what it wrote.
+template <typename Body>
+std::string capture_stdout(const std::string& path, Body body) {
+  std::fflush(stdout);
+  int saved = dup(1);
+  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(out, 1);
+  close(out);
+  body();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  return read_file(path);
+}
+
+// The canonical absolute form of `path` (links resolved), or `path` itself.
+inline std::string real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? buf : path;
+}
+
 // A fresh folder under the system's temporary folder, removed at the end.
 class ScratchDir {
  public:
@@ -47,9 +76,8 @@ class ScratchDir {
     path_ = mkdtemp(buf.data());
   }
   ~ScratchDir() {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
   }
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }

@@ -1,6 +1,6 @@
-// Reaching real entries through names shown in lower case, and the
-// directory and rename operations built on that.
-#include "files/real_name.h"
+// md and ren by names shown in lower case reach the real entries, and ren
+// never replaces another entry.
+#include "files/dirops.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@ using testing::path_exists;
 using testing::read_file;
 using testing::write_file;
 
-class RealNameTest : public ::testing::Test {
+class DirOpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
@@ -28,54 +28,24 @@ class RealNameTest : public ::testing::Test {
     write_file("aB", "lower");
     _case_sensitive = 0;
   }
-  std::string resolved(const char* path) {
-    char out[PATH_BUF];
-    return real_name(path, out, sizeof out);
-  }
   testing::ScratchDir dir_;
 };
 
-TEST_F(RealNameTest, ResolvesEachComponentIgnoringCase) {
-  struct {
-    const char* path;
-    const char* expected;
-  } cases[] = {
-      {"docs", "Docs"},
-      {"docs/sub", "Docs/Sub"},
-      {"DOCS/SUB/", "Docs/Sub/"},
-      {"./docs//sub", "./Docs/Sub"},
-      {"docs/sub/new.txt", "Docs/Sub/new.txt"},
-      {"missing/docs", "missing/docs"},
-      {"Docs", "Docs"},
-      {"readme.txt", "Readme.TXT"},
-      {"ab", "Ab"},  // several candidates: the first in byte order
-      {"aB", "aB"},  // exists as written
-  };
-  for (const auto& c : cases) EXPECT_EQ(resolved(c.path), c.expected) << c.path;
-  std::string absolute = dir_.path() + "/docs/sub";
-  EXPECT_EQ(resolved(absolute.c_str()), dir_.path() + "/Docs/Sub");
-}
-
-TEST_F(RealNameTest, CaseSensitiveNamesStayAsWritten) {
+TEST_F(DirOpsTest, CaseSensitiveNamesStayAsWritten) {
   _case_sensitive = 1;
-  EXPECT_EQ(resolved("docs/sub"), "docs/sub");
   EXPECT_EQ(make_directory("docs"), 0);
   EXPECT_TRUE(path_exists("docs"));
+  EXPECT_EQ(rename_entry("readme.txt", "x"), -1);
 }
 
-TEST_F(RealNameTest, ResultIsCutToTheBuffer) {
-  char out[5];
-  EXPECT_STREQ(real_name("docs/sub", out, sizeof out), "Docs");
-}
-
-TEST_F(RealNameTest, MakeDirectoryReachesRealParentAndRefusesCaseTwins) {
+TEST_F(DirOpsTest, MakeDirectoryReachesRealParentAndRefusesCaseTwins) {
   EXPECT_EQ(make_directory("docs/sub/new"), 0);
   EXPECT_TRUE(path_exists("Docs/Sub/new"));
   EXPECT_EQ(make_directory("docs"), -1);
   EXPECT_FALSE(path_exists("docs"));
 }
 
-TEST_F(RealNameTest, RenameReachesRealEntryAndKeepsTheNewCase) {
+TEST_F(DirOpsTest, RenameReachesRealEntryAndKeepsTheNewCase) {
   EXPECT_EQ(rename_entry("readme.txt", "docs/Notes.txt"), 0);
   EXPECT_EQ(read_file("Docs/Notes.txt"), "readme");
   EXPECT_FALSE(path_exists("Readme.TXT"));
@@ -85,7 +55,7 @@ TEST_F(RealNameTest, RenameReachesRealEntryAndKeepsTheNewCase) {
   EXPECT_FALSE(path_exists("Docs/Notes.txt"));
 }
 
-TEST_F(RealNameTest, RenameNeverReplacesAnotherEntry) {
+TEST_F(DirOpsTest, RenameNeverReplacesAnotherEntry) {
   for (int sensitive : {0, 1}) {
     _case_sensitive = sensitive;
     EXPECT_EQ(rename_entry("Ab", "aB"), -1);
