@@ -97,36 +97,41 @@ struct Process {
   std::string output() const { return read_file(output_path); }
 };
 
-// Starts `args` (args[0] is the program path) in `cwd` with `env` added to
-// the environment (an empty value removes the variable), standard input
-// from the file `stdin_path` (or /dev/null when empty) and the output into
-// `output_path`.
+// In a child process: goes to `cwd`, adds `env` to the environment (an
+// empty value removes the variable), takes standard input from the file
+// `stdin_path` (or /dev/null when empty), sends the output into
+// `output_path` and runs `args` (args[0] is the program path).
+[[noreturn]] inline void exec_in(const std::vector<std::string>& args, const std::string& cwd,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 const std::string& stdin_path, const std::string& output_path) {
+  if (chdir(cwd.c_str()) != 0) _exit(120);
+  for (const auto& [name, value] : env) {
+    if (value.empty())
+      unsetenv(name.c_str());
+    else
+      setenv(name.c_str(), value.c_str(), 1);
+  }
+  int in = open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
+  int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) _exit(121);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(122);
+}
+
+// Starts `args` as exec_in describes.
 inline Process spawn(const std::vector<std::string>& args, const std::string& cwd,
                      const std::vector<std::pair<std::string, std::string>>& env,
                      const std::string& stdin_path, const std::string& output_path) {
   Process p;
   p.output_path = output_path;
   p.pid = fork();
-  if (p.pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(120);
-    for (const auto& [name, value] : env) {
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    int in = open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
-    int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(121);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(122);
-  }
+  if (p.pid == 0) exec_in(args, cwd, env, stdin_path, output_path);
   return p;
 }
 

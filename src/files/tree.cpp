@@ -1,0 +1,363 @@
+// tree.cpp — sending, receiving and deleting files and trees.
+#include "files/tree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "client/console.h"
+#include "files/match.h"
+#include "files/paths.h"
+#include "link/primitives.h"
+#include "protocol/buffers.h"
+#include "protocol/progress.h"
+#include "protocol/strings.h"
+#include "protocol/transfer.h"
+#include "protocol/words.h"
+
+namespace mirvo {
+
+char g_mask[PATH_BUF];
+int (*shell_q_overwrite)(const char* path) = nullptr;
+
+namespace {
+
+constexpr uint64_t LARGEST_SIZE = 0xFFFFFFFFu;  // sizes cross as 32-bit longs
+
+// The console hears of this while MirvoShell's screen is not up.
+bool console() { return !shell_window_up(); }
+
+// A file stream is buffered through file_buffer, never beyond its size.
+void buffer_stream(FILE* file) {
+  if (file_buffer != nullptr && file_buffer_size > 0) std::setvbuf(file, file_buffer, _IOFBF, file_buffer_size);
+}
+
+void ensure_block_buffer() {
+  if (block_buffer == nullptr) allocate_buffers();
+}
+
+// The directories a walk is inside, so that a link back to one of them is
+// not followed around a loop.
+struct Visited {
+  dev_t dev;
+  ino_t ino;
+};
+
+int walk_below(const char* path, const char* real_path, WalkReport report, std::vector<Visited>& inside) {
+  struct stat st;
+  if (stat(real_path, &st) != 0) return -1;
+  for (const Visited& v : inside) {
+    if (v.dev == st.st_dev && v.ino == st.st_ino) return 0;
+  }
+  inside.push_back({st.st_dev, st.st_ino});
+  auto scan = std::make_unique<DirScan>();
+  if (!scan_open(scan.get(), real_path)) {
+    inside.pop_back();
+    return -1;
+  }
+  auto entry = std::make_unique<ScanEntry>();
+  int result = 0;
+  while (result == 0 && scan_next(scan.get(), entry.get())) {
+    char child[PATH_BUF];
+    if (std::snprintf(child, sizeof child, "%s/%s", path, entry->name) >= static_cast<int>(sizeof child)) {
+      result = -1;
+      break;
+    }
+    EntryDetails details;
+    entry_details(entry->path, &details);
+    result = report(child, entry->path, details);
+    if (result == 0 && details.kind == ENTRY_DIR) result = walk_below(child, entry->path, report, inside);
+  }
+  scan_close(scan.get());
+  inside.pop_back();
+  return result;
+}
+
+// Moves `path` past a leading "./" and one "/" right after it.
+const char* without_dot_slash(const char* path) {
+  if (path[0] == '.' && path[1] == '/') {
+    path += 2;
+    if (*path == '/') ++path;
+  }
+  return path;
+}
+
+// Opens a regular file for reading without blocking on a pipe or device
+// that took its place. Null with `opened` false when it cannot be opened,
+// null with `opened` true when it is no regular file.
+FILE* open_regular(const char* real_path, struct stat* st, bool* opened) {
+  int fd = open(real_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  *opened = fd >= 0;
+  if (fd < 0) return nullptr;
+  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  *opened = file != nullptr;
+  return file;
+}
+
+// The header has gone out; reads the receiver's answers and, when it takes
+// the file, sends the data.
+int answer_and_send(FILE* file, const char* path, uint32_t size) {
+  if (!client) wait_for_client();  // the client's user may be answering a question
+  for (;;) {
+    uint16_t answer = read_word();
+    switch (answer) {
+      case M_EXISTS: {
+        int choice = q_overwrite(path);
+        write_word(choice == 1 ? M_OK : M_ERR);
+        if (choice == 1) continue;
+        return choice == 0 ? 2 : 1;
+      }
+      case M_SKIP:
+        if (console()) std::printf("Skipping the file\n");
+        return 2;
+      case M_SKIPQUIT:
+        if (console()) std::printf("Skipping the file and quitting the transmit\n");
+        return 1;
+      case M_OK:
+        open_sendinfo(path, size);
+        return size > 0 ? send_file(file, size) : 0;
+      default:
+        // Also with MirvoShell's screen up a failure stays a failure, so a
+        // move never deletes what did not arrive.
+        if (console()) std::printf("Can't create %s on %s\n", path, client ? "server" : "client");
+        return -4;
+    }
+  }
+}
+
+// Whether every component of a relative path stays below where it starts.
+bool stays_inside(const char* path) {
+  if (path[0] == '/') return false;
+  for (const char* p = path; *p != '\0';) {
+    const char* end = std::strchr(p, '/');
+    size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    if (length == 2 && p[0] == '.' && p[1] == '.') return false;
+    if (end == nullptr) break;
+    p = end + 1;
+  }
+  return true;
+}
+
+// Creates the missing directories on the way to `path`, from the left.
+void make_parents(char* path) {
+  for (char* slash = std::strchr(path + 1, '/'); slash != nullptr; slash = std::strchr(slash + 1, '/')) {
+    *slash = '\0';
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) mkdir(path, 0777);
+    *slash = '/';
+  }
+}
+
+// Sends the wildcard matches of g_mask in the current directory.
+int send_matches() {
+  auto scan = std::make_unique<DirScan>();
+  if (!scan_open(scan.get(), "")) return 0;
+  auto entry = std::make_unique<ScanEntry>();
+  int result = 0;
+  while (scan_next(scan.get(), entry.get())) {
+    if (!match(g_mask, entry->name)) continue;
+    EntryDetails details;
+    entry_details(entry->path, &details);
+    int r = 0;
+    if (details.kind == ENTRY_DIR) {
+      if (_send_subdir) r = walk_tree(entry->name, entry->path, send_1_file);
+    } else {
+      r = send_1_file(entry->name, entry->path, details);
+    }
+    if (r != 0 && result == 0) result = r;
+    if (r == 1) break;
+  }
+  scan_close(scan.get());
+  return result;
+}
+
+// Sends the entry named by g_mask, written as the user typed it.
+int send_named() {
+  char real[PATH_BUF];
+  struct stat st;
+  if (resolve_path(g_mask, real, sizeof real) != 0 || lstat(real, &st) != 0) return 0;
+  EntryDetails details;
+  entry_details(real, &details);
+  if (details.kind == ENTRY_DIR) return walk_tree(g_mask, real, send_1_file);
+  return send_1_file(g_mask, real, details);
+}
+
+int delete_matching(const char* dir, const char* pattern) {
+  auto scan = std::make_unique<DirScan>();
+  if (!scan_open(scan.get(), dir)) return -2;
+  auto entry = std::make_unique<ScanEntry>();
+  int result = 0;
+  while (scan_next(scan.get(), entry.get())) {
+    if (!match(pattern, entry->name)) continue;
+    struct stat st;
+    // A link is removed itself; following it would empty what it points at.
+    bool directory = lstat(entry->path, &st) == 0 && S_ISDIR(st.st_mode);
+    if (directory && _send_subdir) {
+      int r = delete_matching(entry->path, "*");
+      if (r != 0) result = r;
+      rmdir(entry->path);
+    } else if (unlink(entry->path) != 0) {
+      result = -1;
+    }
+  }
+  scan_close(scan.get());
+  return result;
+}
+
+}  // namespace
+
+int walk_tree(const char* top, const char* real_top, WalkReport report) {
+  if (std::strlen(top) >= PATH_BUF) return -1;
+  EntryDetails details;
+  entry_details(real_top, &details);
+  int result = report(top, real_top, details);
+  if (result != 0 || details.kind != ENTRY_DIR) return result;
+  std::vector<Visited> inside;
+  return walk_below(top, real_top, report, inside);
+}
+
+int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {
+  if (details.kind != ENTRY_FILE) return 0;
+  path = without_dot_slash(path);
+  real_path = without_dot_slash(real_path);
+
+  char top[PATH_BUF];
+  const char* slash = std::strchr(path, '/');
+  if (slash != nullptr && !_send_subdir) return 0;
+  size_t top_len = slash ? static_cast<size_t>(slash - path) : std::strlen(path);
+  if (top_len >= sizeof top) return 0;
+  std::memcpy(top, path, top_len);
+  top[top_len] = '\0';
+  if (!match(g_mask, top)) return 0;
+
+  struct stat st;
+  bool opened;
+  FILE* file = open_regular(real_path, &st, &opened);
+  if (file == nullptr) {
+    if (!opened) return 0;  // a pipe or device now: passed over
+    if (console()) std::printf("Can't open %s\n", path);
+    return -1;
+  }
+  if (static_cast<uint64_t>(st.st_size) > LARGEST_SIZE) {
+    if (console()) std::printf("Can't send %s: 4 GB or larger\n", path);
+    std::fclose(file);
+    return -1;
+  }
+  ensure_block_buffer();
+  buffer_stream(file);
+  uint32_t size = static_cast<uint32_t>(st.st_size);
+  write_word(M_PUT);
+  send_string(path);
+  write_long(size);
+  write_long(static_cast<uint32_t>(st.st_mtime));
+  int result = answer_and_send(file, path, size);
+  std::fclose(file);
+  return result;
+}
+
+int do_send_files(const char* template_) {
+  char dir[PATH_BUF];
+  basename(template_, dir, g_mask);
+  char saved[PATH_BUF];
+  get_cwd(saved, sizeof saved);
+  int result = 0;
+  if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
+    result = is_pattern(g_mask) ? send_matches() : send_named();
+  }
+  write_word(M_ENDPUT);
+  if (saved[0] != '\0' && chdir(saved) != 0) {
+    // The directory went away meanwhile; nowhere better to be.
+  }
+  return result;
+}
+
+int do_receive_file() {
+  char path[PATH_BUF];
+  if (receive_string(path, sizeof path) < 0) return -1;  // refused: the sender has stopped
+  uint32_t size = read_long();
+  uint32_t mtime = read_long();
+
+  char real[PATH_BUF];
+  if ((client && !stays_inside(path)) || resolve_path(path, real, sizeof real) != 0) {
+    if (console()) std::printf("Refused %s: outside the current directory\n", path);
+    write_word(M_ERR);
+    return -1;
+  }
+  struct stat st;
+  if (lstat(real, &st) == 0) {
+    if (client) {
+      int choice = q_overwrite(path);
+      if (choice != 1) {
+        write_word(choice == 0 ? M_SKIP : M_SKIPQUIT);
+        return 1;
+      }
+    } else {
+      write_word(M_EXISTS);
+      wait_for_client();  // the client's user is being asked
+      if (read_word() != M_OK) return 1;
+    }
+  }
+  make_parents(real);
+  FILE* file = std::fopen(real, "wb");
+  if (file == nullptr) {
+    write_word(M_ERR);
+    return -1;
+  }
+  ensure_block_buffer();
+  buffer_stream(file);
+  write_word(M_OK);
+  open_recvinfo(path, size);
+  int result = size > 0 && receive_file(file, size) != 0 ? 1 : 0;
+  if (std::fclose(file) != 0 && result == 0) result = 1;
+  if (_keep_timestamp) {
+    const struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
+    utimensat(AT_FDCWD, real, times, 0);
+  }
+  return result;
+}
+
+int receive_files() {
+  int result = 0;
+  while (read_word() == M_PUT) {
+    int r = do_receive_file();
+    if (r != 0 && result == 0) result = r;
+  }
+  return result;
+}
+
+int q_overwrite(const char* path) {
+  if (_default_overwrite) return 1;
+  if (shell_window_up() && shell_q_overwrite != nullptr) return shell_q_overwrite(path);
+  std::printf("File '%s' already exists - Overwrite/Skip/Quit? [O/s/q]", path);
+  std::fflush(stdout);
+  int key = read_key();
+  if (key == '\r' || key == '\n' || key == 'o' || key == 'O') {
+    std::printf("\r%77s\r", "");
+    return 1;
+  }
+  if (key == 's' || key == 'S') {
+    std::printf(" SKIP\n");
+    return 0;
+  }
+  std::printf(" QUIT\n");
+  return -1;
+}
+
+int delete_files(const char* template_) {
+  char dir[PATH_BUF], pattern[PATH_BUF];
+  basename(template_, dir, pattern);
+  return delete_matching(dir, pattern);
+}
+
+}  // namespace mirvo

@@ -1,0 +1,82 @@
+// tree.h — files and whole directory trees on the wire: the sending side
+// turns a template into a file sequence (M_PUT, header, answer, blocks; at
+// the end M_ENDPUT), the receiving side turns each header back into a file,
+// recreating directories, keeping time stamps and asking before an existing
+// file is overwritten (always at the client). Also the deletion of what a
+// template names, subtrees included.
+//
+// Names on the wire are the shown names (lower case while CaseSensitive is
+// off); the disk is always reached by the entries' real names.
+#pragma once
+
+#include <cstdint>
+
+#include "config/global.h"
+#include "files/scan.h"
+
+namespace mirvo {
+
+// The name pattern of the template being sent, consulted for every entry
+// the tree walk reports.
+extern char g_mask[PATH_BUF];
+
+// MirvoShell's overwrite question (1 overwrite, 0 skip, -1 quit), filled in
+// by the shell; asked instead of the console while its screen is up.
+extern int (*shell_q_overwrite)(const char* path);
+
+// One report of a tree walk: the entry's path as shown (what goes on the
+// wire), its real path on disk, and its details (kind ENTRY_UNREADABLE when
+// they could not be read). A nonzero result stops the walk.
+using WalkReport = int (*)(const char* path, const char* real_path, const EntryDetails& details);
+
+// Walks the tree rooted at the directory `top` (`real_top` on disk) in
+// pre-order: the directory itself, then each entry in the directory's own
+// order with its path built as parent "/" name, a subdirectory before its
+// own entries. Links to directories are followed, except into a directory
+// the walk is already inside (a loop). Returns the first nonzero report, -1
+// when a directory cannot be opened or a path would exceed 259 characters,
+// else 0.
+int walk_tree(const char* top, const char* real_top, WalkReport report);
+
+// Sends every file `template_` names, then M_ENDPUT; the current directory
+// is the same afterwards. A name without wildcards that is a directory is
+// sent as a tree; wildcard matches that are directories are sent as trees
+// only while ProcessSubDir is on. Returns 0 when every entry gave 0 (or
+// there was none), else the first nonzero per-file result; a result of 1
+// (Quit) ends the sending.
+int do_send_files(const char* template_);
+
+// The sending of one entry a scan or walk reports. Not a regular file, below
+// the top while ProcessSubDir is off, or its top name outside g_mask: 0,
+// nothing sent. A file that cannot be opened, or of 4 GiB or more: a line
+// naming it and -1, nothing sent. Otherwise its header goes out and the
+// receiver's answer decides: 0 sent, 1 Quit (here or M_SKIPQUIT), 2 Skip
+// (here or M_SKIP), -1..-3 the block transfer failed, -4 the receiver could
+// not create it.
+int send_1_file(const char* path, const char* real_path, const EntryDetails& details);
+
+// The receiving side of one file, after M_PUT was read: header, the
+// overwrite question for an existing file, directories, the file, its data,
+// its time stamp (KeepTimeStamp). Returns 0 received, 1 skipped, declined or
+// incomplete (an incomplete file stays), -1 not created. The client refuses
+// a path that is absolute or has a ".." component.
+int do_receive_file();
+
+// The receiving side of a whole file sequence: do_receive_file for as long
+// as the word read is M_PUT. Returns 0 when every file arrived, else the
+// first nonzero result.
+int receive_files();
+
+// Asks whether the existing file `path` may be overwritten: 1 without asking
+// while Overwritting is on; MirvoShell's question while its screen is up;
+// else the console question, one key: Return or O overwrite (1), S skip (0),
+// anything else quit (-1).
+int q_overwrite(const char* path);
+
+// Deletes the entries `template_` names, directories with their contents
+// while ProcessSubDir is on (a link is removed, never followed). Returns 0
+// when all went, -1 when one could not be removed, -2 when the template's
+// directory cannot be opened. Asks and prints nothing.
+int delete_files(const char* template_);
+
+}  // namespace mirvo

@@ -1,0 +1,245 @@
+// The parts of the file-tree code that need no link: the tree walk, the
+// deletion of what a template names, and the overwrite question.
+#include "files/tree.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../support/terminal.h"
+#include "fixture.h"
+#include "protocol/buffers.h"
+
+namespace mirvo::testing {
+namespace {
+
+class TreeTest : public TempDirTest {};
+
+struct Report {
+  std::string path, real_path;
+  EntryKind kind;
+};
+std::vector<Report> reports;
+std::string stop_at;
+
+int record(const char* path, const char* real_path, const EntryDetails& details) {
+  reports.push_back({path, real_path, details.kind});
+  return path == stop_at ? 7 : 0;
+}
+
+std::vector<std::string> paths_of(const std::vector<Report>& list) {
+  std::vector<std::string> paths;
+  for (const Report& r : list) paths.push_back(r.path);
+  return paths;
+}
+
+size_t index_of(const std::string& path) {
+  auto paths = paths_of(reports);
+  return static_cast<size_t>(std::find(paths.begin(), paths.end(), path) - paths.begin());
+}
+
+TEST_F(TreeTest, WalkIsPreOrderPassesPipesAndDoesNotLoop) {
+  make_dir("top");
+  make_file("top/a.txt", 3);
+  make_dir("top/sub");
+  make_file("top/sub/b.txt", 4);
+  make_dir("top/sub/deeper");
+  make_file("top/sub/deeper/.c", 5);
+  make_dir("other");
+  make_file("other/x.txt", 6);
+  ASSERT_EQ(symlink("..", "top/sub/up"), 0);            // back to top: a loop
+  ASSERT_EQ(symlink("../other", "top/elsewhere"), 0);   // not a loop: followed
+  ASSERT_EQ(mkfifo("top/pipe", 0644), 0);
+
+  reports.clear();
+  EXPECT_EQ(walk_tree("top", "top", record), 0);
+  auto paths = paths_of(reports);
+  std::vector<std::string> sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"top", "top/a.txt", "top/elsewhere", "top/elsewhere/x.txt",
+                                              "top/pipe", "top/sub", "top/sub/b.txt", "top/sub/deeper",
+                                              "top/sub/deeper/.c", "top/sub/up"}));
+  EXPECT_EQ(paths.front(), "top");
+  EXPECT_LT(index_of("top/sub"), index_of("top/sub/deeper"));
+  EXPECT_LT(index_of("top/sub/deeper"), index_of("top/sub/deeper/.c"));
+  EXPECT_LT(index_of("top/elsewhere"), index_of("top/elsewhere/x.txt"));
+  EXPECT_EQ(reports[index_of("top/pipe")].kind, ENTRY_OTHER);
+  EXPECT_EQ(reports[index_of("top/sub/up")].kind, ENTRY_DIR);
+  EXPECT_EQ(reports[index_of("top/a.txt")].kind, ENTRY_FILE);
+}
+
+TEST_F(TreeTest, WalkStopsAtTheFirstNonzeroReport) {
+  make_dir("top");
+  make_dir("top/sub");
+  make_file("top/sub/b.txt", 4);
+  reports.clear();
+  stop_at = "top/sub";
+  EXPECT_EQ(walk_tree("top", "top", record), 7);
+  stop_at.clear();
+  EXPECT_EQ(paths_of(reports), (std::vector<std::string>{"top", "top/sub"}));
+}
+
+TEST_F(TreeTest, WalkFailsOnPathsBeyond259Characters) {
+  std::string name(100, 'n');
+  make_dir("t");
+  make_dir("t/" + name);
+  make_dir("t/" + name + "/" + name);
+  make_file("t/" + name + "/" + name + "/" + std::string(60, 'f'), 1);  // 266 characters
+  reports.clear();
+  EXPECT_EQ(walk_tree("t", "t", record), -1);
+  EXPECT_EQ(reports.size(), 3u);
+}
+
+TEST_F(TreeTest, WalkShowsNamesInTheScanCaseAndKeepsRealPaths) {
+  make_dir("Top");
+  make_file("Top/ReadMe.TXT", 1);
+  set_scan_case(0);  // CaseSensitive off: names shown in lower case
+  reports.clear();
+  EXPECT_EQ(walk_tree("top", "Top", record), 0);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].path, "top/readme.txt");
+  EXPECT_EQ(reports[1].real_path, "Top/ReadMe.TXT");
+}
+
+bool gone(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) != 0;
+}
+
+TEST_F(TreeTest, DeleteFilesAndTrees) {
+  make_dir("d");
+  make_file("d/a.txt", 1);
+  make_file("d/b.txt", 1);
+  make_file("d/c.dat", 1);
+  make_dir("d/tree");
+  make_dir("d/tree/sub");
+  make_file("d/tree/sub/.hidden", 1);
+  make_file("d/tree/x.txt", 1);
+  make_dir("kept");
+  make_file("kept/k.txt", 1);
+  ASSERT_EQ(symlink("../kept", "d/link"), 0);
+
+  EXPECT_EQ(delete_files("d/*.txt"), 0);
+  EXPECT_TRUE(gone("d/a.txt") && gone("d/b.txt"));
+  EXPECT_FALSE(gone("d/c.dat"));
+  EXPECT_FALSE(gone("d/tree/x.txt"));  // the pattern names the top entries only
+
+  EXPECT_EQ(delete_files("d/tree"), 0);
+  EXPECT_TRUE(gone("d/tree"));
+
+  // A link to a directory goes itself; what it points at stays.
+  EXPECT_EQ(delete_files("d/link"), 0);
+  EXPECT_TRUE(gone("d/link"));
+  EXPECT_FALSE(gone("kept/k.txt"));
+
+  EXPECT_EQ(delete_files("d/nothing*"), 0);
+  EXPECT_EQ(delete_files("missing/*"), -2);
+}
+
+TEST_F(TreeTest, DeleteWithoutSubdirectoriesLeavesDirectoriesAndFails) {
+  make_dir("d");
+  make_dir("d/tree");
+  make_file("d/tree/x", 1);
+  make_file("d/f", 1);
+  _send_subdir = 0;
+  EXPECT_EQ(delete_files("d/*"), -1);
+  EXPECT_FALSE(gone("d/tree/x"));
+  EXPECT_TRUE(gone("d/f"));
+}
+
+TEST_F(TreeTest, DeleteReachesRealNamesWithCaseSensitiveOff) {
+  make_dir("Docs");
+  make_file("Docs/Notes.TXT", 1);
+  _case_sensitive = 0;
+  set_scan_case(0);
+  EXPECT_EQ(delete_files("docs/notes.txt"), 0);
+  EXPECT_TRUE(gone("Docs/Notes.TXT"));
+}
+
+TEST_F(TreeTest, AFileThatCannotBeRemovedFailsTheDeletion) {
+  // A directory whose entries this process may not remove: as root that
+  // takes another user, so the deletion runs in a child that becomes one.
+  make_dir("d");
+  make_dir("d/locked");
+  make_file("d/locked/stays", 1);
+  make_dir("d/free");
+  make_dir("d/free/sub");
+  make_file("d/free/sub/goes", 1);
+  make_file("d/goes", 1);
+  ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0) {
+      if (system(("chown -R 65534:65534 " + root_ + "/d").c_str()) != 0 || setgid(65534) != 0 ||
+          setuid(65534) != 0)
+        _exit(100);
+    }
+    if (chmod("d/locked", 0555) != 0) _exit(101);
+    _exit(delete_files("d/*") == -1 ? 0 : 102);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  chmod("d/locked", 0755);
+  EXPECT_FALSE(gone("d/locked/stays"));
+  EXPECT_TRUE(gone("d/free"));
+  EXPECT_TRUE(gone("d/goes"));
+}
+
+// Runs q_overwrite in a child on a terminal of its own (or on none) and
+// answers with `key`; returns the result and what it printed.
+std::pair<int, std::string> ask(const std::string& out, const char* key) {
+  Terminal terminal;
+  EXPECT_TRUE(terminal.ok());
+  std::fflush(nullptr);
+  Process p;
+  p.output_path = out;
+  p.pid = fork();
+  if (p.pid == 0) {
+    setsid();
+    if (key != nullptr) terminal.attach();
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    _exit(q_overwrite("dir/f.txt") + 1);
+  }
+  if (key != nullptr) {
+    EXPECT_TRUE(terminal.answer(p, "[O/s/q]", 1, *key));
+  }
+  int status = wait_for(p, 20);
+  return {status - 1, p.output()};
+}
+
+TEST_F(TreeTest, OverwriteQuestionAnswers) {
+  const std::string question = "File 'dir/f.txt' already exists - Overwrite/Skip/Quit? [O/s/q]";
+  const std::string erased = "\r" + std::string(77, ' ') + "\r";
+  struct {
+    const char* key;
+    int result;
+    std::string tail;
+  } answers[] = {
+      {"\r", 1, erased}, {"\n", 1, erased},     {"o", 1, erased},     {"O", 1, erased},
+      {"s", 0, " SKIP\n"}, {"S", 0, " SKIP\n"}, {"q", -1, " QUIT\n"}, {"x", -1, " QUIT\n"},
+      {nullptr, -1, " QUIT\n"},  // no terminal to ask: nobody agreed to overwrite
+  };
+  for (const auto& a : answers) {
+    auto [result, output] = ask(root_ + "/out", a.key);
+    EXPECT_EQ(result, a.result) << (a.key ? a.key : "none");
+    EXPECT_EQ(output, question + a.tail) << (a.key ? a.key : "none");
+  }
+}
+
+TEST_F(TreeTest, OverwritingOnAsksNothing) {
+  _default_overwrite = 1;
+  auto [result, output] = ask(root_ + "/out", nullptr);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(output, "");
+}
+
+}  // namespace
+}  // namespace mirvo::testing
