@@ -41,7 +41,9 @@ int zpracovani_parametru(int argc, char** argv) {
 
   opterr = 0;  // the usage text says all there is to say
   int option;
-  while ((option = getopt(argc, argv, "sf:b:")) != -1) {
+  // "+": the options end at the first file name, as on every system; the
+  // names after it are sent as they are, even one that begins with "-".
+  while ((option = getopt(argc, argv, "+sf:b:")) != -1) {
     switch (option) {
       case 's':
         client = 0;
