@@ -32,6 +32,12 @@ namespace {
 
 void copy_path(char* dst, const char* src) { std::snprintf(dst, PATH_BUF, "%s", src); }
 
+// A name cut to fit would name another file, to be read, created or run.
+const char* option_path(const char* arg) {
+  if (std::strlen(arg) >= static_cast<size_t>(PATH_BUF)) usage();
+  return arg;
+}
+
 }  // namespace
 
 int zpracovani_parametru(int argc, char** argv) {
@@ -49,11 +55,11 @@ int zpracovani_parametru(int argc, char** argv) {
         client = 0;
         break;
       case 'f':
-        copy_path(path, optarg);
+        copy_path(path, option_path(optarg));
         found = file_exists(path);
         break;
       case 'b':
-        batch = optarg;
+        batch = option_path(optarg);
         break;
       default:
         usage();

@@ -3,6 +3,7 @@
 #include "client/entry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -46,6 +47,23 @@ TEST(CommandLine, OptionsEndAtTheFirstFileName) {
     EXPECT_STREQ(argv[c.first], c.args[c.first - 1].c_str()) << line << ": the names keep their order";
     EXPECT_STREQ(autoexec, c.autoexec) << line;
     EXPECT_EQ(std::string(cfg_fname), dir / "mirvo.cfg") << line;
+  }
+}
+
+TEST(CommandLine, PathsTooLongToHoldAreABadCommandLine) {
+  ScratchDir dir;
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  write_file(dir / "mirvo.cfg", "[MIRVO]\n");
+  setenv("MIRVODIR", dir.path().c_str(), 1);
+  // Cut to 259 characters the name would name a file of 58 e's in the folder.
+  std::string sub = std::string(200, 'c');
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  std::string cut = sub + "/" + std::string(58, 'e');
+  for (const char* option : {"-f", "-b"}) {
+    std::string o = option, longer = sub + "/" + std::string(100, 'e');
+    char* argv[] = {const_cast<char*>("mirvo"), o.data(), longer.data(), nullptr};
+    EXPECT_EXIT(zpracovani_parametru(3, argv), ::testing::ExitedWithCode(1), "") << option;
+    EXPECT_FALSE(path_exists(dir / cut)) << option;
   }
 }
 
