@@ -55,7 +55,7 @@ TEST(CommandLine, PathsTooLongToHoldAreABadCommandLine) {
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   write_file(dir / "mirvo.cfg", "[MIRVO]\n");
   setenv("MIRVODIR", dir.path().c_str(), 1);
-  // Cut to 259 characters the name would name a file of 58 e's in the folder.
+  // Cut to 259 characters, the path would name a file of 58 e's in the folder.
   std::string sub = std::string(200, 'c');
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   std::string cut = sub + "/" + std::string(58, 'e');
