@@ -19,6 +19,8 @@
 namespace mirvo::test {
 namespace {
 
+using Writes = std::vector<std::pair<int, int>>;
+
 struct Combination {
   const char* name;
   EndHardware hw;
@@ -135,6 +137,17 @@ TEST_P(PortResetTest, LeavesTheLinesAtRest) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCable, PortResetTest, testing::ValuesIn(RESTS),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// An end before setup has saved no ECR value, so a reset then must not write
+// one into the port.
+TEST(PortResetTest, BeforeSetupLeavesTheEcrAlone) {
+  CableBench bench(1, {2, false}, {1, false});
+  std::string trace = bench.path("trace");
+  int pid = start_end(bench, 'a', {.port_type = 2}, [] { port_reset(); return 0; }, trace);
+  EXPECT_EQ(finish_end(bench, pid).status, 0);
+  EXPECT_EQ((Writes{{2, 0x24}, {2, 0x24}}), traced(trace));
+  EXPECT_EQ(bench.end('a').ecr, 0x15);
+}
 
 // The rest of the setup needs no port; it runs in this test's own process.
 TEST(SetupStateTest, PreparesTheProgramState) {
