@@ -17,6 +17,7 @@
 #include "files/listing.h"
 #include "files/match.h"
 #include "files/paths.h"
+#include "files/tree.h"
 #include "link/primitives.h"
 #include "link/setup.h"
 #include "protocol/buffers.h"
@@ -135,6 +136,33 @@ int drv(Session&, const char*, int remote) {
   return GO_ON;
 }
 
+int put(Session&, const char* arg, int) {
+  if (arg == nullptr) return say("ERROR: no file name");
+  do_send_files(arg);
+  return GO_ON;
+}
+
+int get(Session&, const char* arg, int) {
+  if (arg == nullptr) return say("ERROR: no file name");
+  write_word(M_GET);
+  send_string(arg);
+  receive_files();
+  return GO_ON;
+}
+
+int del(Session&, const char* arg, int remote) {
+  if (arg == nullptr) return say("ERROR: no file name");
+  int result;
+  if (remote) {
+    write_word(M_DEL);
+    send_string(arg);
+    result = read_word();
+  } else {
+    result = delete_files(arg);
+  }
+  return say(result == 0 ? "OK" : "CAN'T DELETE FILE");
+}
+
 // The new name comes from the next line of the same input, so a batch file
 // gives it on the line after the command.
 int ren(Session& session, const char* arg, int remote) {
@@ -248,9 +276,7 @@ int help(Session&, const char*, int) {
   return GO_ON;
 }
 
-// In the order the words are tested. The file-moving commands (put, GET,
-// del/rm, LDEL/lrm) belong between LDRV and ren; until the file transfer
-// provides them they count as unknown words.
+// In the order the words are tested.
 const Command commands[] = {
     {"quit", quit, M_QUIT},
     {"LQUIT", quit, M_LQUIT},
@@ -270,6 +296,12 @@ const Command commands[] = {
     {"LLS", dir, 0},
     {"drv", drv, 1},
     {"LDRV", drv, 0},
+    {"put", put, 0},
+    {"GET", get, 0},
+    {"del", del, 1},
+    {"rm", del, 1},
+    {"LDEL", del, 0},
+    {"lrm", del, 0},
     {"ren", ren, 1},
     {"LREN", ren, 0},
     {"HASH", switch_setting, 0},

@@ -10,6 +10,7 @@
 #include "client/entry.h"
 #include "client/interpreter.h"
 #include "config/global.h"
+#include "files/tree.h"
 #include "link/primitives.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
@@ -43,10 +44,12 @@ void run_client(int count, char** files) {
   receive_string_or_exit(remote_machine, sizeof remote_machine);
   if (!run_autoexec()) return;
   if (count > 0) {
-    // Sending the named files (and then M_QUIT or M_LQUIT) belongs to the
-    // file transfer, which is not built yet.
-    std::printf("Sending files named on the command line is not available yet (%s ...).\n",
-                files[0]);
+    // Drop files: sent up to the first that did not arrive, then the
+    // connection ends.
+    for (int i = 0; i < count; ++i)
+      if (do_send_files(files[i]) != 0) break;
+    write_word(afterdrop ? M_QUIT : M_LQUIT);
+    return;
   }
   if (shell) {
     // MirvoShell (do_shell) takes over here once it exists.

@@ -245,7 +245,8 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   bool opened;
   FILE* file = open_regular(real_path, &st, &opened);
   if (file == nullptr) {
-    if (!opened) return 0;  // a pipe or device now: passed over
+    if (opened) return 0;  // a pipe or device now: passed over
+    // Not sent, and said so: a move must not delete what did not arrive.
     if (console()) std::printf("Can't open %s\n", path);
     return -1;
   }

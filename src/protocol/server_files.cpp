@@ -1,10 +1,31 @@
-// server_files.cpp — the server's side of moving files (M_PUT, M_GET,
-// M_DEL). The file transfer is not built yet; until it is, these words are
-// not served.
+// server_files.cpp — the server's side of moving files: receiving one file
+// (M_PUT), sending what a template names (M_GET), deleting it (M_DEL).
+#include "config/global.h"
+#include "files/tree.h"
+#include "link/primitives.h"
 #include "protocol/server.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
 
 namespace mirvo {
 
-int serve_file_command(uint16_t) { return 0; }
+int serve_file_command(uint16_t word) {
+  char template_[PATH_BUF];
+  switch (word) {
+    case M_PUT:
+      do_receive_file();
+      return 1;
+    case M_GET:
+      // A refused template has stopped the client; nothing more to send.
+      if (receive_string(template_, sizeof template_) == 0) do_send_files(template_);
+      return 1;
+    case M_DEL:
+      if (receive_string(template_, sizeof template_) == 0)
+        write_word(static_cast<uint16_t>(delete_files(template_)));
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 }  // namespace mirvo

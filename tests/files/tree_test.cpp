@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "../protocol/link_ends.h"
 #include "../support/terminal.h"
 #include "fixture.h"
 #include "protocol/buffers.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
 
 namespace mirvo::testing {
 namespace {
@@ -189,6 +193,75 @@ TEST_F(TreeTest, AFileThatCannotBeRemovedFailsTheDeletion) {
   EXPECT_FALSE(gone("d/locked/stays"));
   EXPECT_TRUE(gone("d/free"));
   EXPECT_TRUE(gone("d/goes"));
+}
+
+// Runs send_1_file for `name` in a child (as another user when running as
+// root, so that permissions hold) and returns its result and output. Files
+// it refuses never reach the link, so none is needed.
+std::pair<int, std::string> send_alone(const std::string& name, const std::string& out) {
+  std::fflush(nullptr);
+  Process p;
+  p.output_path = out;
+  p.pid = fork();
+  if (p.pid == 0) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(fd, 1);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    std::strcpy(g_mask, "*");
+    EntryDetails details{ENTRY_FILE, 0, 0};
+    _exit(send_1_file(name.c_str(), name.c_str(), details) + 10);
+  }
+  return {wait_for(p, 20) - 10, p.output()};
+}
+
+TEST_F(TreeTest, FilesThatCannotBeSentFailWithoutTouchingTheLink) {
+  make_file("locked.txt", 10);
+  ASSERT_EQ(chmod("locked.txt", 0), 0);
+  make_file("huge", off_t{1} << 32);  // sparse: 4 GiB cannot be announced in 32 bits
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  ASSERT_EQ(chmod("pipe", 0666), 0);
+  ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  struct {
+    const char* name;
+    int result;
+    const char* output;
+  } cases[] = {
+      {"locked.txt", -1, "Can't open locked.txt\n"},
+      {"huge", -1, "Can't send huge: 4 GB or larger\n"},
+      {"pipe", 0, ""},  // taken for a file by a racing scan: passed over, never waited on
+  };
+  for (const auto& c : cases) {
+    auto [result, output] = send_alone(c.name, root_ + "/out");
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(output, c.output) << c.name;
+  }
+}
+
+TEST(TreeReceive, AnUnreadableFileStillExistsAndIsNotEmptiedUnasked) {
+  LinkEnds ends;
+  std::string target = ends.path("locked");
+  write_file(target, "0123456789");
+  ASSERT_EQ(chmod(target.c_str(), 0222), 0);  // may be written, not read
+  ASSERT_EQ(chmod(ends.path("").c_str(), 0777), 0);
+  ends.start(1, [] {
+    send_string("locked");
+    write_long(3);
+    write_long(0);
+    uint16_t answer = read_word();
+    write_word(M_ERR);  // the user does not allow overwriting it
+    return answer == M_EXISTS ? 0 : 1;
+  });
+  ends.start(0, [] {
+    // Permissions bind only a user other than root.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
+    return do_receive_file() == 1 ? 0 : 2;
+  });
+  auto [cli, srv] = ends.finish();
+  EXPECT_EQ(cli.status, 0) << cli.output;
+  EXPECT_EQ(srv.status, 0) << srv.output;
+  chmod(target.c_str(), 0644);
+  EXPECT_EQ(read_file(target), "0123456789");
 }
 
 // Runs q_overwrite in a child on a terminal of its own (or on none) and

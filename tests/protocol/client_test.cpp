@@ -116,5 +116,49 @@ TEST(ClientHostile, OverlongAnswerEndsTheClient) {
   EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
 }
 
+// Offers one file of `content` under `path` in a GET's file sequence and
+// sends it when taken; returns the client's answer.
+uint16_t offer_file(const std::string& path, const std::string& content) {
+  write_word(M_PUT);
+  send_string(path.c_str());
+  write_long(static_cast<uint32_t>(content.size()));
+  write_long(946782245);
+  uint16_t answer = read_word();
+  if (answer == M_OK && !content.empty()) {
+    write_long(static_cast<uint32_t>(content.size()));
+    read_long();
+    write_block(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size()));
+    answer = read_word();
+  }
+  return answer;
+}
+
+TEST(ClientHostile, GetNeverCreatesFilesOutsideTheCurrentFolder) {
+  Bench bench;
+  std::string outside = bench.path("abs");
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    wait_for_client();
+    PEER_CHECK(read_word() == M_GET);
+    char template_[260];
+    PEER_CHECK(receive_string(template_, sizeof template_) == 0);
+    PEER_CHECK(offer_file("../evil", "evil") == M_ERR);
+    PEER_CHECK(offer_file(outside, "evil") == M_ERR);
+    PEER_CHECK(offer_file("sub/../../evil", "evil") == M_ERR);
+    PEER_CHECK(offer_file("sub/..", "evil") == M_ERR);
+    PEER_CHECK(offer_file("sub/..name/ok..txt", "hi") == M_OK);
+    write_word(M_ENDPUT);
+    wait_for_client();
+    PEER_CHECK(read_word() == M_QUIT);
+    return 0;
+  });
+  std::string out = bench.run_client("GET *\nquit\n");
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  EXPECT_TRUE(contains(out, "Refused ../evil: outside the current directory\n")) << out;
+  EXPECT_FALSE(path_exists(bench.path("evil")));
+  EXPECT_FALSE(path_exists(outside));
+  EXPECT_EQ(read_file(bench.client_dir() + "/sub/..name/ok..txt"), "hi");
+}
+
 }  // namespace
 }  // namespace mirvo::testing

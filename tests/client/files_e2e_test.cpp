@@ -1,0 +1,409 @@
+// A real server and a real client moving files over a virtual cable: put,
+// GET, trees, time stamps, the overwrite question in both directions, del
+// on both sides, drop files, and a disk that fills up.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../support/bench.h"
+#include "../support/terminal.h"
+
+namespace mirvo::testing {
+namespace {
+
+constexpr time_t STAMP = 946782245;  // 2000-01-02 03:04:05 UTC
+
+std::string random_bytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+void make(const std::string& path, const std::string& content, time_t mtime = STAMP) {
+  write_file(path, content);
+  struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+time_t mtime_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+// The names of a folder in the order a scan meets them.
+std::vector<std::string> scan_order(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (struct dirent* e = d ? readdir(d) : nullptr) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (d) closedir(d);
+  return names;
+}
+
+bool comes_before(const std::string& dir, const std::string& a, const std::string& b) {
+  for (const std::string& name : scan_order(dir)) {
+    if (name == a) return true;
+    if (name == b) return false;
+  }
+  return false;
+}
+
+// A client in a session of its own: on `terminal` when given, else without
+// any terminal, so that no question can wait on the tests' own terminal.
+// `during` runs while it works (to answer questions).
+// `wrapper` runs the program (given as its last argument) in a changed
+// setting.
+std::string run_client(Bench& bench, const std::string& input, const std::vector<std::string>& extra = {},
+                       const Terminal* terminal = nullptr,
+                       const std::function<void(Process&)>& during = nullptr,
+                       const std::vector<std::string>& wrapper = {}) {
+  static int n = 0;
+  std::string in = bench.path("e2e" + std::to_string(n) + ".in");
+  std::string out = bench.path("e2e" + std::to_string(n++) + ".out");
+  write_file(in, input);
+  std::vector<std::string> args = wrapper;
+  args.push_back(mirvo_program());
+  args.insert(args.end(), extra.begin(), extra.end());
+  Process p = spawn_in_session(args, bench.client_dir(), bench.env(bench.client_cfg()), in, out, terminal);
+  if (during) during(p);
+  int code = wait_for(p, 110);
+  EXPECT_EQ(code, 0) << p.output();
+  return p.output();
+}
+
+// Answers every overwrite question on `terminal` by the file it names.
+void answer_by_name(const Terminal& terminal, Process& p, const std::map<std::string, char>& keys) {
+  for (int asked = 1; asked <= static_cast<int>(keys.size()); ++asked) {
+    bool answered = false;
+    wait_until(
+        [&] {
+          std::string out = p.output();
+          size_t at = std::string::npos;
+          for (int i = 0; i < asked; ++i) {
+            at = out.find("File '", at == std::string::npos ? 0 : at + 1);
+            if (at == std::string::npos) return false;
+          }
+          size_t end = out.find("' already exists", at);
+          if (end == std::string::npos) return false;
+          auto key = keys.find(out.substr(at + 6, end - at - 6));
+          answered = key != keys.end() && terminal.answer(p, "[O/s/q]", asked, key->second, 5);
+          return true;
+        },
+        20);
+    if (!answered) return;  // no more questions came
+  }
+}
+
+// Files of 0, 1, 51199, 51200, 51201 bytes and a few MB, up and down, with
+// the CRC off (false) and on (true).
+class FileSizes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FileSizes, PutAndGetArriveByteIdenticalWithTimeStamps) {
+  const size_t sizes[] = {0, 1, 51199, 51200, 51201, 2 * 1024 * 1024 + 17};
+  int crc = GetParam();
+  Bench bench(crc ? "CRC = Yes\n" : "CRC = No\n");
+  std::string srv = bench.server_dir(), cli = bench.client_dir();
+  std::map<std::string, std::string> up, down;
+  for (size_t size : sizes) {
+    std::string name = std::to_string(size);
+    up[name] = random_bytes(size, static_cast<unsigned>(size + crc));
+    down[name] = random_bytes(size, static_cast<unsigned>(size + 100 + crc));
+    make(cli + "/up" + name, up[name], STAMP + static_cast<time_t>(size));
+    make(srv + "/down" + name, down[name], STAMP - static_cast<time_t>(size));
+  }
+  Process& server = bench.start_server();
+  std::string out = run_client(bench, "put up*\nGET down*\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+  for (size_t size : sizes) {
+    std::string name = std::to_string(size);
+    EXPECT_TRUE(read_file(srv + "/up" + name) == up[name]) << size;
+    EXPECT_TRUE(read_file(cli + "/down" + name) == down[name]) << size;
+    EXPECT_EQ(mtime_of(srv + "/up" + name), STAMP + static_cast<time_t>(size));
+    EXPECT_EQ(mtime_of(cli + "/down" + name), STAMP - static_cast<time_t>(size));
+  }
+  EXPECT_TRUE(contains(out, "Sending empty file up0\n")) << out;
+  EXPECT_TRUE(contains(out, "Receiving down51200 (1 blocks) .\nReceived 51200 bytes OK (")) << out;
+  EXPECT_TRUE(contains(server.output(), "Receiving up51201 (2 blocks) ..\nReceived 51201 bytes OK (")) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Crc, FileSizes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "on" : "off"; });
+
+TEST(Files, KeepTimeStampOffGivesTheArrivalTime) {
+  Bench bench("KeepTimeStamp = No\n");
+  make(bench.client_dir() + "/f", "x");
+  Process& server = bench.start_server();
+  run_client(bench, "put f\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0);
+  EXPECT_GT(mtime_of(bench.server_dir() + "/f"), STAMP + 1000000);
+}
+
+// A tree with an empty folder in it, and a file beside it.
+void make_tree(const std::string& root) {
+  mkdir((root + "/proj").c_str(), 0755);
+  mkdir((root + "/proj/sub").c_str(), 0755);
+  mkdir((root + "/proj/sub/deep").c_str(), 0755);
+  mkdir((root + "/proj/empty").c_str(), 0755);
+  make(root + "/proj/a.txt", "a");
+  make(root + "/proj/sub/b.txt", "bb");
+  make(root + "/proj/sub/deep/c.txt", "ccc");
+  make(root + "/top.txt", "top");
+}
+
+TEST(Files, TreesFollowProcessSubDir) {
+  struct Case {
+    const char* settings;
+    const char* commands;
+    std::vector<std::string> arriving;  // relative to the receiver's folder
+    std::vector<std::string> not_arriving;
+  } cases[] = {
+      {"ProcessSubDir = Yes\n", "put *\n",
+       {"top.txt", "proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt"}, {"proj/empty"}},
+      {"ProcessSubDir = No\n", "put *\nput proj\n", {"top.txt"}, {"proj"}},
+      {"ProcessSubDir = Yes\n", "put proj/sub/*\n", {"b.txt", "deep/c.txt"}, {"proj", "a.txt"}},
+      {"ProcessSubDir = Yes\n", "put proj\n", {"proj/a.txt", "proj/sub/deep/c.txt"}, {"top.txt"}},
+      {"ProcessSubDir = Yes\n", "GET proj\n", {"proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt"},
+       {"proj/empty", "top.txt"}},
+      {"ProcessSubDir = No\n", "GET *\nGET proj\n", {"top.txt"}, {"proj"}},
+  };
+  for (const Case& c : cases) {
+    Bench bench(c.settings);
+    bool get = std::string(c.commands).rfind("GET", 0) == 0;
+    make_tree(get ? bench.server_dir() : bench.client_dir());
+    std::string receiver = get ? bench.client_dir() : bench.server_dir();
+    Process& server = bench.start_server();
+    std::string out = run_client(bench, std::string(c.commands) + "quit\n");
+    EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    for (const std::string& p : c.arriving) EXPECT_TRUE(path_exists(receiver + "/" + p)) << c.commands << p;
+    for (const std::string& p : c.not_arriving) EXPECT_FALSE(path_exists(receiver + "/" + p)) << c.commands << p;
+  }
+}
+
+TEST(Files, CaseOffSendsLowerCaseNamesFromRealEntries) {
+  Bench bench("CaseSensitive = No\n");
+  std::string cli = bench.client_dir(), srv = bench.server_dir();
+  mkdir((cli + "/Docs").c_str(), 0755);
+  make(cli + "/Docs/ReadMe.TXT", "read");
+  make(srv + "/Server.DAT", "srv");
+  make(cli + "/server.dat", "old");
+  Process& server = bench.start_server();
+  run_client(bench, "OVER ON\nput docs\nGET SERVER.DAT\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0);
+  EXPECT_EQ(read_file(srv + "/docs/readme.txt"), "read");
+  // The existing file is reached by its real name, not duplicated.
+  EXPECT_EQ(read_file(cli + "/server.dat"), "srv");
+  EXPECT_EQ(scan_order(cli).size(), 2u);
+}
+
+TEST(Files, OverwriteQuestionOnPut) {
+  Bench bench;
+  std::string cli = bench.client_dir(), srv = bench.server_dir();
+  for (const char* name : {"a", "b", "c", "d", "e"}) make(cli + "/" + name, std::string("new ") + name);
+  for (const char* name : {"a", "b", "c"}) make(srv + "/" + name, "old");
+  Process& server = bench.start_server();
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  std::string out = run_client(bench, "put a\nput [bd]\nput [ce]\nquit\n", {}, &terminal, [&](Process& p) {
+    answer_by_name(terminal, p, {{"a", 'o'}, {"b", 's'}, {"c", 'q'}});
+  });
+  EXPECT_EQ(wait_for(server, 20), 0);
+  // o: overwritten, the question erased.
+  EXPECT_EQ(read_file(srv + "/a"), "new a") << out;
+  EXPECT_TRUE(contains(out, "File 'a' already exists - Overwrite/Skip/Quit? [O/s/q]\r" + std::string(77, ' ') +
+                                "\rSending a (1 blocks) .\n"))
+      << out;
+  // s: kept, and the put goes on with the next match.
+  EXPECT_EQ(read_file(srv + "/b"), "old");
+  EXPECT_EQ(read_file(srv + "/d"), "new d");
+  EXPECT_TRUE(contains(out, "File 'b' already exists - Overwrite/Skip/Quit? [O/s/q] SKIP\n")) << out;
+  // q: kept, and nothing after it.
+  EXPECT_EQ(read_file(srv + "/c"), "old");
+  EXPECT_TRUE(contains(out, "File 'c' already exists - Overwrite/Skip/Quit? [O/s/q] QUIT\n")) << out;
+  EXPECT_EQ(path_exists(srv + "/e"), comes_before(cli, "e", "c")) << out;
+}
+
+TEST(Files, OverwriteQuestionOnGet) {
+  Bench bench;
+  std::string cli = bench.client_dir(), srv = bench.server_dir();
+  mkdir((srv + "/tree").c_str(), 0755);
+  make(srv + "/tree/u1", "new u1");
+  make(srv + "/tree/u2", "new u2");
+  make(srv + "/m1", "new m1");
+  make(srv + "/m2", "new m2");
+  make(srv + "/n1", "new n1");
+  make(srv + "/n2", "new n2");
+  mkdir((cli + "/tree").c_str(), 0755);
+  for (const char* name : {"tree/u1", "m1", "n1"}) make(cli + "/" + name, "old");
+  Process& server = bench.start_server();
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  std::string out = run_client(bench, "GET tree\nGET m*\nGET n*\nquit\n", {}, &terminal, [&](Process& p) {
+    answer_by_name(terminal, p, {{"tree/u1", 's'}, {"m1", 'o'}, {"n1", 'q'}});
+  });
+  EXPECT_EQ(wait_for(server, 20), 0);
+  std::string said = server.output();
+  // s inside a tree: the server hears M_SKIP and its walk stops there.
+  EXPECT_EQ(read_file(cli + "/tree/u1"), "old");
+  EXPECT_TRUE(contains(said, "Skipping the file\n")) << said;
+  EXPECT_EQ(path_exists(cli + "/tree/u2"), comes_before(srv + "/tree", "u2", "u1"));
+  // o: overwritten, and the GET goes on.
+  EXPECT_EQ(read_file(cli + "/m1"), "new m1") << out;
+  EXPECT_EQ(read_file(cli + "/m2"), "new m2");
+  // q: M_SKIPQUIT; the server sends nothing more of that GET.
+  EXPECT_EQ(read_file(cli + "/n1"), "old");
+  EXPECT_TRUE(contains(said, "Skipping the file and quitting the transmit\n")) << said;
+  EXPECT_EQ(path_exists(cli + "/n2"), comes_before(srv, "n2", "n1"));
+}
+
+TEST(Files, OverwritingOnReplacesWithoutAsking) {
+  Bench bench("Overwritting = Yes\n");
+  make(bench.client_dir() + "/f", "new");
+  make(bench.server_dir() + "/f", "old");
+  make(bench.server_dir() + "/g", "server g");
+  make(bench.client_dir() + "/g", "client g");
+  Process& server = bench.start_server();
+  std::string out = run_client(bench, "put f\nGET g\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0);
+  EXPECT_EQ(read_file(bench.server_dir() + "/f"), "new");
+  EXPECT_EQ(read_file(bench.client_dir() + "/g"), "server g");
+  EXPECT_FALSE(contains(out, "already exists")) << out;
+}
+
+TEST(Files, ReceiverThatCannotCreateAnswersErr) {
+  Bench bench;
+  make(bench.client_dir() + "/taken", "file");
+  mkdir((bench.server_dir() + "/taken").c_str(), 0755);
+  mkdir((bench.server_dir() + "/taken/x").c_str(), 0755);  // a folder where the file would go
+  make(bench.server_dir() + "/back", "back");
+  mkdir((bench.client_dir() + "/back").c_str(), 0755);
+  make(bench.client_dir() + "/back/y", "");
+  Process& server = bench.start_server();
+  std::string out = run_client(bench, "OVER ON\nput taken\nGET back\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0);
+  EXPECT_TRUE(contains(out, "Can't create taken on server\n")) << out;
+  EXPECT_TRUE(contains(server.output(), "Can't create back on client\n")) << server.output();
+}
+
+TEST(Files, DeleteOnBothSides) {
+  for (int subdir : {1, 0}) {
+    Bench bench(subdir ? "ProcessSubDir = Yes\n" : "ProcessSubDir = No\n");
+    for (const std::string& root : {bench.server_dir(), bench.client_dir()}) {
+      make_tree(root);
+      make(root + "/x1.txt", "");
+      make(root + "/x2.txt", "");
+      make(root + "/y.txt", "");
+    }
+    Process& server = bench.start_server();
+    std::string out = run_client(bench,
+                                 "del x*.txt\nrm proj\nLDEL x*\nlrm proj\ndel nothing*\nLDEL missing/*\nquit\n");
+    EXPECT_EQ(wait_for(server, 20), 0);
+    const char* proj_answer = subdir ? ">>OK\n" : ">>CAN'T DELETE FILE\n";
+    EXPECT_TRUE(contains(out, std::string(">>OK\n") + proj_answer + ">>OK\n" + proj_answer +
+                                  ">>OK\n>>CAN'T DELETE FILE\n"))
+        << out;
+    for (const std::string& root : {bench.server_dir(), bench.client_dir()}) {
+      EXPECT_FALSE(path_exists(root + "/x1.txt"));
+      EXPECT_FALSE(path_exists(root + "/x2.txt"));
+      EXPECT_TRUE(path_exists(root + "/y.txt"));
+      EXPECT_EQ(path_exists(root + "/proj/sub/deep/c.txt"), !subdir) << root;
+      EXPECT_EQ(path_exists(root + "/proj"), !subdir) << root;
+    }
+  }
+}
+
+TEST(Files, DropFilesThenQuitOrWait) {
+  for (int quit : {1, 0}) {
+    Bench bench(quit ? "QuitAfterDrop = Yes\n" : "QuitAfterDrop = No\n");
+    make(bench.client_dir() + "/one", "1");
+    make(bench.client_dir() + "/two", "22");
+    make(bench.client_dir() + "/three", "333");
+    make(bench.server_dir() + "/two", "old");
+    Process& server = bench.start_server();
+    // "two" exists there and nobody is at a terminal to allow overwriting
+    // it: the drop stops after it, so "three" is not sent.
+    std::string out = run_client(bench, "", {"one", "two", "three"});
+    EXPECT_EQ(read_file(bench.server_dir() + "/one"), "1");
+    EXPECT_EQ(read_file(bench.server_dir() + "/two"), "old");
+    EXPECT_FALSE(path_exists(bench.server_dir() + "/three"));
+    EXPECT_FALSE(contains(out, ">>")) << out;  // no interactive part
+    if (quit) {
+      EXPECT_EQ(wait_for(server, 20), 0);
+      EXPECT_TRUE(contains(server.output(), "QUIT command received\n"));
+    } else {
+      EXPECT_TRUE(wait_until([&] { return contains(server.output(), "LQUIT command received"); }, 20));
+      run_client(bench, "", {"three"});  // the server waits for the next client
+      EXPECT_EQ(read_file(bench.server_dir() + "/three"), "333");
+      run_client(bench, "quit\n");
+      EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    }
+  }
+}
+
+// A way to run the program with the folder "full" (below its working
+// folder) on a disk of 200 kB: a tmpfs mounted in a mount namespace of its
+// own (as root, or else in a user namespace). Where neither can be had, a
+// file size limit of about 200 kB, which makes writes fail with EFBIG
+// instead of ENOSPC. `how` names the way taken.
+std::vector<std::string> small_disk(std::string* how) {
+  const std::string mount = "mount -t tmpfs -o size=200k mirvofull full && exec \"$0\" \"$@\"";
+  if (std::system("unshare -m --propagation private true >/dev/null 2>&1") == 0) {
+    *how = "tmpfs";
+    return {"/usr/bin/env", "unshare", "-m", "--propagation", "private", "/bin/sh", "-c", mount};
+  }
+  if (std::system("unshare -Urm --propagation private true >/dev/null 2>&1") == 0) {
+    *how = "tmpfs in a user namespace";
+    return {"/usr/bin/env", "unshare", "-Urm", "--propagation", "private", "/bin/sh", "-c", mount};
+  }
+  *how = "file size limit (EFBIG)";
+  return {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\""};
+}
+
+TEST(Files, AFullDiskAnswersDiskFullAndBothSidesGoOn) {
+  std::string how;
+  std::vector<std::string> wrapper = small_disk(&how);
+  std::printf("[ small disk by %s ]\n", how.c_str());
+  ::testing::Test::RecordProperty("small_disk", how);
+  for (int receiving_client : {0, 1}) {
+    Bench bench("Overwritting = Yes\n");
+    std::string receiver = receiving_client ? bench.client_dir() : bench.server_dir();
+    std::string sender = receiving_client ? bench.server_dir() : bench.client_dir();
+    mkdir((receiver + "/full").c_str(), 0755);
+    std::string big = random_bytes(600000, 11);
+    make(sender + "/big", big);
+    make(sender + "/small", "small");
+
+    std::string out, said;
+    if (receiving_client) {
+      Process& server = bench.start_server();
+      out = run_client(bench, "LCD full\nGET big\nLCD ..\nGET small\nquit\n", {}, nullptr, nullptr, wrapper);
+      EXPECT_EQ(wait_for(server, 20), 0);
+      said = server.output();
+      EXPECT_TRUE(contains(out, "Error writting the file - disk full?\n")) << out;
+    } else {
+      std::vector<std::string> args = wrapper;
+      args.push_back(mirvo_program());
+      args.push_back("-s");
+      Process server = spawn(args, bench.server_dir(), bench.env(bench.server_cfg()), "", bench.path("srv.out"));
+      EXPECT_TRUE(wait_until([&] { return contains(server.output(), "Connecting"); }, 10)) << server.output();
+      out = run_client(bench, "cd full\nput big\ncd ..\nput small\nquit\n");
+      EXPECT_EQ(wait_for(server, 20), 0);
+      said = server.output();
+      EXPECT_TRUE(contains(out, "\n<Destination disk is full>\nSent ")) << out;
+    }
+    // Only the client speaks of it; the receiver keeps what it could write.
+    EXPECT_FALSE(contains(said, "disk")) << said;
+    EXPECT_LT(read_file(receiver + "/full/big").size(), big.size());
+    EXPECT_EQ(read_file(receiver + "/small"), "small") << out;
+  }
+}
+
+}  // namespace
+}  // namespace mirvo::testing
