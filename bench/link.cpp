@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "handshake_limit.h"
 #include "config/global.h"
 #include "link/port.h"
 #include "link/primitives.h"
 #include "protocol/crc32.h"
 
 using namespace mirvo;
+using namespace mirvo::bench;
 
 namespace {
 
@@ -31,36 +33,7 @@ constexpr int32_t BLOCK = 51200;
 constexpr int ROUNDS = 10;  // blocks per direction and run
 constexpr int TRIALS = 5;   // runs of each kind; the best one counts
 
-// Keeps the two ends on different cores, so that neither waits for the
-// other to be scheduled on its own core.
-void pin(int side) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(side % std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)), &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
 std::string folder;
-
-void write_cable(const std::string& path, int wiring) {
-  std::vector<uint8_t> file(4096, 0);
-  std::memcpy(file.data(), "MIRVOCAB", 8);
-  file[8] = 1;
-  file[12] = static_cast<uint8_t>(wiring);
-  for (size_t at : {64, 128}) {
-    file[at + 0] = wiring ? 0x00 : 0x10;  // strobe released, as the handshake leaves it
-    file[at + 1] = 0x04;
-    file[at + 2] = 0xFF;
-    file[at + 4] = 1;
-    file[at + 6] = 0x78;
-    file[at + 7] = 0x03;
-  }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
-}
 
 // Counts the register accesses of the backend it wraps.
 class CountingBackend : public PortBackend {
@@ -136,51 +109,6 @@ std::pair<Figures, Figures> run_pair(int wiring, int fast, bool count) {
   return {f[0], f[1]};
 }
 
-// Two processes, a shared file mapping, one byte per phase: the writer stores
-// the byte and flips its strobe, the reader takes the byte and flips its own.
-double handshake_limit() {
-  std::string path = folder + "/bare";
-  write_cable(path, 1);
-  int fd = open(path.c_str(), O_RDWR);
-  auto* map = static_cast<uint8_t*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-  auto cell = [&](size_t at) { return std::atomic_ref<uint8_t>(map[at]); };
-  const long phases = 2L * ROUNDS * BLOCK;
-  std::atomic_ref<uint8_t>(map[65]).store(0);
-  std::atomic_ref<uint8_t>(map[129]).store(0);
-  std::fflush(nullptr);
-  int pid = fork();
-  if (pid == 0) {  // reader
-    pin(1);
-    uint8_t sum = 0;
-    for (long i = 0; i < phases; ++i) {
-      uint8_t level = static_cast<uint8_t>((i + 1) & 1);
-      while (cell(65).load(std::memory_order_acquire) != level) {
-      }
-      sum = static_cast<uint8_t>(sum + cell(64).load(std::memory_order_relaxed));
-      cell(129).store(level, std::memory_order_release);
-    }
-    _exit(sum == 0xFF ? 3 : 0);
-  }
-  pin(0);
-  double t0 = now();
-  for (long i = 0; i < phases; ++i) {
-    uint8_t level = static_cast<uint8_t>((i + 1) & 1);
-    cell(64).store(static_cast<uint8_t>(i), std::memory_order_relaxed);
-    cell(65).store(level, std::memory_order_release);
-    while (cell(129).load(std::memory_order_acquire) != level) {
-    }
-  }
-  double t = now() - t0;
-  waitpid(pid, nullptr, 0);
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &all);
-  sched_setaffinity(0, sizeof all, &all);
-  munmap(map, 4096);
-  close(fd);
-  return static_cast<double>(phases) / t;  // bytes per second
-}
-
 double rate(double seconds) { return ROUNDS * BLOCK / seconds; }
 
 // Bytes per second that compute_CRC32 checks in one file block.
@@ -213,7 +141,7 @@ int main() {
   // machine hurts them alike; each keeps its best run.
   double limit = 0, up[3] = {}, down[3] = {};
   for (int t = 0; t < TRIALS; ++t) {
-    limit = std::max(limit, handshake_limit());
+    limit = std::max(limit, handshake_limit(folder, 2L * ROUNDS * BLOCK));
     for (int m = 0; m < 3; ++m) {
       Figures c = run_pair(modes[m].wiring, modes[m].fast, false).first;
       up[m] = std::max(up[m], rate(c.to_server_s));

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../support/bench.h"
@@ -102,40 +103,41 @@ void answer_by_name(const Terminal& terminal, Process& p, const std::map<std::st
   }
 }
 
-// Files of 0, 1, 51199, 51200, 51201 bytes and a few MB, up and down, with
-// the CRC off (false) and on (true).
-class FileSizes : public ::testing::TestWithParam<bool> {};
+// Files of 0, 1, 51199, 51200, 51201 bytes and a few MB, by PUT or by GET
+// (the first parameter), with the CRC off or on (the second).
+class FileSizes : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
-TEST_P(FileSizes, PutAndGetArriveByteIdenticalWithTimeStamps) {
+TEST_P(FileSizes, ArriveByteIdenticalWithTimeStamps) {
   const size_t sizes[] = {0, 1, 51199, 51200, 51201, 2 * 1024 * 1024 + 17};
-  int crc = GetParam();
+  auto [get, crc] = GetParam();
   Bench bench(crc ? "CRC = Yes\n" : "CRC = No\n");
-  std::string srv = bench.server_dir(), cli = bench.client_dir();
-  std::map<std::string, std::string> up, down;
+  std::string from = get ? bench.server_dir() : bench.client_dir();
+  std::string to = get ? bench.client_dir() : bench.server_dir();
+  std::map<size_t, std::string> data;
   for (size_t size : sizes) {
-    std::string name = std::to_string(size);
-    up[name] = random_bytes(size, static_cast<unsigned>(size + crc));
-    down[name] = random_bytes(size, static_cast<unsigned>(size + 100 + crc));
-    make(cli + "/up" + name, up[name], STAMP + static_cast<time_t>(size));
-    make(srv + "/down" + name, down[name], STAMP - static_cast<time_t>(size));
+    data[size] = random_bytes(size, static_cast<unsigned>(size * 4 + get * 2 + crc));
+    make(from + "/f" + std::to_string(size), data[size], STAMP + static_cast<time_t>(size));
   }
   Process& server = bench.start_server();
-  std::string out = run_client(bench, "put up*\nGET down*\nquit\n");
+  std::string out = run_client(bench, get ? "GET f*\nquit\n" : "put f*\nquit\n");
   EXPECT_EQ(wait_for(server, 20), 0) << server.output();
   for (size_t size : sizes) {
-    std::string name = std::to_string(size);
-    EXPECT_TRUE(read_file(srv + "/up" + name) == up[name]) << size;
-    EXPECT_TRUE(read_file(cli + "/down" + name) == down[name]) << size;
-    EXPECT_EQ(mtime_of(srv + "/up" + name), STAMP + static_cast<time_t>(size));
-    EXPECT_EQ(mtime_of(cli + "/down" + name), STAMP - static_cast<time_t>(size));
+    std::string name = "/f" + std::to_string(size);
+    EXPECT_TRUE(read_file(to + name) == data[size]) << size;
+    EXPECT_EQ(mtime_of(to + name), STAMP + static_cast<time_t>(size));
   }
-  EXPECT_TRUE(contains(out, "Sending empty file up0\n")) << out;
-  EXPECT_TRUE(contains(out, "Receiving down51200 (1 blocks) .\nReceived 51200 bytes OK (")) << out;
-  EXPECT_TRUE(contains(server.output(), "Receiving up51201 (2 blocks) ..\nReceived 51201 bytes OK (")) << out;
+  const std::string& sender = get ? server.output() : out;
+  const std::string& receiver = get ? out : server.output();
+  EXPECT_TRUE(contains(sender, "Sending empty file f0\n")) << sender;
+  EXPECT_TRUE(contains(sender, "Sending f51200 (1 blocks) .\nSent 51200 bytes OK (")) << sender;
+  EXPECT_TRUE(contains(receiver, "Receiving f51201 (2 blocks) ..\nReceived 51201 bytes OK (")) << receiver;
 }
 
-INSTANTIATE_TEST_SUITE_P(Crc, FileSizes, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "on" : "off"; });
+INSTANTIATE_TEST_SUITE_P(Both, FileSizes, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& p) {
+                           return std::string(std::get<0>(p.param) ? "get" : "put") +
+                                  (std::get<1>(p.param) ? "_crc" : "_nocrc");
+                         });
 
 TEST(Files, KeepTimeStampOffGivesTheArrivalTime) {
   Bench bench("KeepTimeStamp = No\n");

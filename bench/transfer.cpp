@@ -1,0 +1,181 @@
+// transfer.cpp — files end to end: the built programs, a server (`mirvo -s`)
+// and a client, move one large file by PUT and by GET over the virtual cable
+// with the CRC off and on. The rates are given as a share of the bare
+// handshake limit measured in the same run (the machine is shared and noisy,
+// so the ratios are what counts), beside the peak resident size of both
+// programs for two file sizes: it must not grow with the file.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "handshake_limit.h"
+
+using namespace mirvo::bench;
+
+namespace {
+
+constexpr size_t MB = 1024 * 1024;
+constexpr int TRIALS = 2;             // runs of each kind; the best one counts
+constexpr long LIMIT_PHASES = 2000000;
+
+std::string folder, program;
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A file of `size` bytes that differ from block to block.
+void make_file(const std::string& path, size_t size) {
+  std::vector<uint32_t> chunk(MB / 4);
+  uint32_t x = 2463534242u;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  for (size_t done = 0; done < size; done += MB) {
+    for (uint32_t& w : chunk) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      w = x;
+    }
+    std::fwrite(chunk.data(), 1, std::min(MB, size - done), f);
+  }
+  std::fclose(f);
+}
+
+bool same_files(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::vector<char> ba(MB), bb(MB);
+  for (;;) {
+    fa.read(ba.data(), MB);
+    fb.read(bb.data(), MB);
+    if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+    if (fa.gcount() == 0) return true;
+  }
+}
+
+// Starts `args` in `dir` on core `core`, with standard input from `input`
+// and the output into `output`.
+pid_t start(const std::vector<std::string>& args, const std::string& dir, int core, const std::string& input,
+            const std::string& output) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    pin(core);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    setenv("MIRVO_CABLE", (folder + "/cable").c_str(), 1);
+    unsetenv("MIRVO_CABLE_END");
+    setenv("MIRVODIR", (dir + "cfg").c_str(), 1);
+    std::freopen(input.c_str(), "rb", stdin);
+    std::freopen(output.c_str(), "wb", stdout);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(122);
+  }
+  return pid;
+}
+
+// Waits for `pid`; returns its peak resident size in kB (-1 when it failed).
+long finish(pid_t pid) {
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+struct Result {
+  double rate = 0;  // bytes per second, as the client's progress display gives it
+  long client_kb = 0, server_kb = 0;
+};
+
+Result run(bool get, bool crc, size_t size) {
+  std::string srv = folder + "/srv", cli = folder + "/cli";
+  for (const std::string& d : {srv, cli, srv + "cfg", cli + "cfg"}) mkdir(d.c_str(), 0755);
+  std::string cfg = std::string("[MIRVO]\nTimeout = 10\nShell = No\nHashMark = No\nOverwritting = Yes\nCRC = ") +
+                    (crc ? "Yes" : "No") + "\n";
+  std::ofstream(srv + "cfg/mirvo.cfg") << cfg;
+  std::ofstream(cli + "cfg/mirvo.cfg") << cfg;
+  std::string source = folder + "/data" + std::to_string(size);
+  std::string from = (get ? srv : cli) + "/big", to = (get ? cli : srv) + "/big";
+  std::filesystem::remove(from);
+  std::filesystem::remove(to);
+  std::filesystem::create_hard_link(source, from);
+  std::filesystem::remove(folder + "/cable");
+  std::ofstream(folder + "/commands") << (get ? "GET big\nquit\n" : "put big\nquit\n");
+
+  pid_t server = start({program, "-s"}, srv, 1, "/dev/null", folder + "/server.out");
+  while (read_text(folder + "/server.out").find("Connecting") == std::string::npos) usleep(10000);
+  pid_t client = start({program}, cli, 0, folder + "/commands", folder + "/client.out");
+  Result r;
+  r.client_kb = finish(client);
+  r.server_kb = finish(server);
+  std::string out = read_text(folder + "/client.out");
+  size_t at = out.rfind(" OK (");
+  if (at != std::string::npos) r.rate = std::atof(out.c_str() + at + 5);
+  if (r.client_kb < 0 || r.server_kb < 0 || !same_files(source, to)) {
+    std::fprintf(stderr, "%s of %zu MB with CRC %s failed:\n%s\n", get ? "GET" : "PUT", size / MB,
+                 crc ? "on" : "off", out.c_str());
+    std::exit(1);
+  }
+  std::filesystem::remove(to);
+  return r;
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  self[n > 0 ? n : 0] = '\0';
+  program = std::filesystem::path(n > 0 ? self : argv[0]).parent_path() / "mirvo";
+  char tmpl[] = "/tmp/mirvo_bench_XXXXXX";
+  folder = mkdtemp(tmpl);
+  make_file(folder + "/data" + std::to_string(20 * MB), 20 * MB);
+  make_file(folder + "/data" + std::to_string(100 * MB), 100 * MB);
+
+  // [get][crc]; trials interleave the kinds so that load elsewhere on the
+  // machine hurts them alike, and each keeps its best run.
+  double limit = 0;
+  Result best[2][2];
+  for (int t = 0; t < TRIALS; ++t) {
+    limit = std::max(limit, handshake_limit(folder, LIMIT_PHASES));
+    for (int crc : {0, 1})
+      for (int get : {0, 1}) {
+        Result r = run(get, crc, 20 * MB);
+        if (r.rate > best[get][crc].rate) best[get][crc] = r;
+      }
+  }
+  Result large[2] = {run(false, false, 100 * MB), run(true, false, 100 * MB)};
+
+  std::printf("handshake limit: %.0f kB/s (best of %d)\n", limit / 1e3, TRIALS);
+  std::printf("20 MB file  CRC   rate        of limit  target  CRC cost  target\n");
+  for (int get : {0, 1}) {
+    double off = best[get][0].rate, on = best[get][1].rate;
+    double cost = 1 - on / off;
+    std::printf("%-10s  off  %6.0f kB/s  %6.2f    %5.2f   %-6s\n", get ? "GET" : "PUT", off / 1e3, off / limit,
+                0.90, off / limit >= 0.90 ? "met" : "MISSED");
+    std::printf("%-10s  on   %6.0f kB/s  %6.2f            %5.1f%%   <= 2%%  %s\n", "", on / 1e3, on / limit,
+                100 * cost, cost <= 0.02 ? "met" : "MISSED");
+  }
+  std::printf("peak resident size, client / server (CRC off):\n");
+  for (int get : {0, 1})
+    std::printf("  %s  20 MB: %ld / %ld kB   100 MB: %ld / %ld kB\n", get ? "GET" : "PUT",
+                best[get][0].client_kb, best[get][0].server_kb, large[get].client_kb, large[get].server_kb);
+  std::printf("  (100 MB by PUT %.0f kB/s, by GET %.0f kB/s)\n", large[0].rate / 1e3, large[1].rate / 1e3);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
