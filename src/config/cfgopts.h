@@ -40,10 +40,13 @@ struct config_item {
 int input_config(const char* path, config_item* table, const char* section);
 
 // Rewrites `section` of the file at `path` with the table's current values,
-// keeping every other line; creates the file when it is missing. The file
-// ends up either fully rewritten or exactly as it was.
+// keeping every other line; creates the file when it is missing. The new
+// content is built in a temporary file beside the file (beside its final
+// target when `path` is a symbolic link, which stays a link) and renamed
+// over it, so the file ends up either fully rewritten or exactly as it was.
 // Returns the number of directive lines written, -1 when nothing could be
-// written (the file is then unchanged).
+// written: no temporary file, an existing file that cannot be read, or a
+// failed write, sync or rename (the file is then unchanged).
 int update_config(const char* path, config_item* table, const char* section);
 
 // Writes one directive line "name = value\n" for `item` to `out` and marks
@@ -57,8 +60,9 @@ char* trim(char* text);
 // Cuts `text` at its first '#' or ';' in place; returns `text`.
 char* strip_comment(char* text);
 
-// Copies the file `src` to `dst` byte for byte. Returns the number of bytes
-// copied, or -1 when either file cannot be opened or no buffer is available.
+// Copies the file `src` to `dst` byte for byte in 1024-byte blocks. Returns
+// the number of bytes copied, or -1 when either file cannot be opened, no
+// buffer is available, or a read or write fails.
 long fcopy(const char* dst, const char* src);
 
 }  // namespace mirvo

@@ -40,12 +40,17 @@ constexpr const char* CONFIG_NAME = "mirvo.cfg";
 // Puts every setting above back to its default (for tests and re-reads).
 void reset_settings();
 
-// Searches for mirvo.cfg: $MIRVODIR, the program's own folder (from
-// `program_path`), the current folder. Returns 1 when found, 0 otherwise;
-// `path` (PATH_BUF bytes) holds the last path tried either way.
+// Searches for mirvo.cfg: $MIRVODIR (when set but without the file: a
+// message and a 2-second pause), the program's own folder (`program_path`
+// cut after its last '/', else its last backslash; skipped without either),
+// the current folder. A candidate too long for PATH_BUF counts as not
+// found; a current folder too long for it is named as the bare "mirvo.cfg".
+// Returns 1 when found, 0 otherwise; `path` (PATH_BUF bytes) holds the
+// current-folder path when nothing else was found, which is where a new
+// file is to be created.
 int hledej_config(const char* program_path, char* path);
 
-// 1 when `path` names a file that can be opened for reading, else 0.
+// 1 when `path` can be opened for reading (it is closed again), else 0.
 int file_exists(const char* path);
 
 }  // namespace mirvo

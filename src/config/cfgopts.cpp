@@ -1,0 +1,256 @@
+// cfgopts.cpp — the table-driven reader (input_config) and rewriter
+// (update_config) of one section of a configuration file, and the
+// conversion of each value type to and from its text.
+//
+// Lines longer than CFG_LINE_MAX characters are outside the format. The
+// reader never applies one (so a value can never outgrow its target), but
+// such a line still ends the section when it begins with '['. The rewriter
+// treats it like any other line: copied whole where it copies lines,
+// replaced when it names a directive, dropped otherwise.
+#include <strings.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "config/cfgopts.h"
+#include "config/cfgtext.h"
+#include "config/replace.h"
+
+namespace mirvo {
+
+namespace {
+
+template <typename T>
+T& target_as(config_item* item) {
+  return *static_cast<T*>(item->target);
+}
+
+// Converts `value` with `format` into a Wide, then narrows it to the
+// variable's type T, which keeps its low bits as an 8-, 16- or 32-bit
+// variable does. A value that does not convert leaves the variable alone.
+template <typename T, typename Wide>
+void scan_into(config_item* item, const char* value, const char* format) {
+  Wide wide;
+  if (std::sscanf(value, format, &wide) == 1) target_as<T>(item) = static_cast<T>(wide);
+}
+
+// Converts `value` into the entry's variable. Returns false for an invalid
+// type.
+bool read_value(config_item* item, const char* value) {
+  switch (item->type) {
+    case CT_BYTE: scan_into<int8_t, long long>(item, value, "%lld"); return true;
+    case CT_BOOL:
+      target_as<int>(item) = strcasecmp(value, "FALSE") != 0 && strcasecmp(value, "No") != 0;
+      return true;
+    case CT_SHORT: scan_into<int16_t, long long>(item, value, "%lld"); return true;
+    case CT_LONG: scan_into<int32_t, long long>(item, value, "%lld"); return true;
+    case CT_OCT_SHORT: scan_into<uint16_t, unsigned long long>(item, value, "%llo"); return true;
+    case CT_OCT_LONG: scan_into<uint32_t, unsigned long long>(item, value, "%llo"); return true;
+    case CT_HEX_SHORT: scan_into<uint16_t, unsigned long long>(item, value, "%llx"); return true;
+    case CT_HEX_LONG: scan_into<uint32_t, unsigned long long>(item, value, "%llx"); return true;
+    case CT_FLOAT: scan_into<float, float>(item, value, "%g"); return true;
+    case CT_DOUBLE: scan_into<double, double>(item, value, "%lg"); return true;
+    case CT_CHAR: target_as<char>(item) = value[0]; return true;
+    case CT_STRING:
+      // The value comes from a line of at most CFG_LINE_MAX characters.
+      std::strcpy(static_cast<char*>(item->target), value);
+      return true;
+    default: return false;
+  }
+}
+
+// Applies one directive line of a section to every entry of its name.
+// Returns the number of entries it was applied to.
+int apply_line(char* text, config_item* table, const char* path, int line_no) {
+  char* name;
+  char* value;
+  split_directive(text, &name, &value);
+  if (*name == '\0') return 0;
+  int applied = 0;
+  for (config_item* item = table; item->target != nullptr; ++item) {
+    if (strcasecmp(item->name, name) != 0) continue;
+    if (value == nullptr) {
+      if (item->type == CT_STRING) {
+        static_cast<char*>(item->target)[0] = '\0';
+        ++applied;
+      } else {
+        std::fprintf(stderr, ">>> Missing value in Config file %s on line %d !!!\n", path, line_no);
+      }
+    } else if (read_value(item, value)) {
+      ++applied;
+    } else {
+      std::printf("Error in Config file %s on line %d\n", path, line_no);
+    }
+  }
+  return applied;
+}
+
+// Writes every entry not written yet, in table order; returns their count.
+int write_unwritten(std::FILE* out, config_item* table) {
+  int count = 0;
+  for (config_item* item = table; item->target != nullptr; ++item) {
+    if (!item->written) count += write_token(out, item);
+  }
+  return count;
+}
+
+// Writes the section header (when there is one) and every entry.
+int write_whole_section(std::FILE* out, config_item* table, const char* section) {
+  if (section != nullptr) std::fprintf(out, "%s\n", section);
+  return write_unwritten(out, table);
+}
+
+// Copies `in` to `out` with the section regenerated from the table.
+// Returns the number of directive lines written.
+int rewrite_section(std::FILE* in, std::FILE* out, config_item* table, const char* section) {
+  std::string line;
+  if (section != nullptr) {
+    bool found = false;
+    while (!found && read_cfg_line(in, line)) {
+      copy_cfg_line(out, line);
+      found = is_section_header(line, section);
+    }
+    if (!found) {
+      std::fputc('\n', out);
+      return write_whole_section(out, table, section);
+    }
+  }
+  int count = 0;
+  bool next_header = false;
+  while (!next_header && read_cfg_line(in, line)) {
+    char first = line[skip_blanks(line)];
+    if (first == '#' || first == ';') {
+      copy_cfg_line(out, line);
+    } else if (first == '[') {
+      next_header = true;
+    } else {
+      std::string text = line;
+      char* name;
+      char* value;
+      split_directive(text.data(), &name, &value);
+      if (*name == '\0') continue;
+      for (config_item* item = table; item->target != nullptr; ++item) {
+        if (strcasecmp(item->name, name) == 0) count += write_token(out, item);
+      }
+    }
+  }
+  count += write_unwritten(out, table);
+  if (next_header) {
+    std::fputc('\n', out);
+    do {
+      copy_cfg_line(out, line);
+    } while (read_cfg_line(in, line));
+  }
+  return count;
+}
+
+}  // namespace
+
+int input_config(const char* path, config_item* table, const char* section) {
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) return -1;
+  std::string line;
+  int line_no = 0;
+  bool in_section = section == nullptr;
+  while (!in_section && read_cfg_line(in, line)) {
+    ++line_no;
+    in_section = is_section_header(line, section);
+  }
+  int applied = 0;
+  while (in_section && read_cfg_line(in, line)) {
+    ++line_no;
+    if (line.size() > CFG_LINE_MAX) {
+      if (line[skip_blanks(line)] == '[') break;
+      continue;
+    }
+    char text[CFG_LINE_MAX + 1];
+    std::memcpy(text, line.c_str(), line.size() + 1);
+    // Trailing blanks stay: "Autoexec = " holds an empty value, "Autoexec =" none.
+    char* start = text + skip_blanks(line);
+    strip_comment(start);
+    if (*start == '[') break;
+    applied += apply_line(start, table, path, line_no);
+  }
+  std::fclose(in);
+  return applied;
+}
+
+int update_config(const char* path, config_item* table, const char* section) {
+  for (config_item* item = table; item->target != nullptr; ++item) item->written = 0;
+  std::FILE* in = std::fopen(path, "rb");
+  // A file that exists but cannot be read must not be replaced by one that
+  // holds only this section.
+  if (in == nullptr && errno != ENOENT) return -1;
+  file_replacement rep;
+  if (begin_replacement(path, &rep) != 0) {
+    if (in != nullptr) std::fclose(in);
+    return -1;
+  }
+  int count;
+  bool read_failed = false;
+  if (in == nullptr) {
+    count = write_whole_section(rep.out, table, section);
+  } else {
+    count = rewrite_section(in, rep.out, table, section);
+    read_failed = std::ferror(in) != 0;
+    std::fclose(in);
+  }
+  if (read_failed) {
+    abandon_replacement(&rep);
+    return -1;
+  }
+  return commit_replacement(&rep) == 0 ? count : -1;
+}
+
+int write_token(std::FILE* out, config_item* item) {
+  item->written = 1;
+  if (item->type < CT_BYTE || item->type > CT_STRING) {
+    std::printf("Error in Config structure (Contact author).\n");
+    return 0;
+  }
+  std::fprintf(out, "%s = ", item->name);
+  switch (item->type) {
+    case CT_BYTE:
+      std::fprintf(out, "%hd\n", static_cast<short>(target_as<int8_t>(item)));
+      break;
+    case CT_BOOL:
+      std::fputs(target_as<int>(item) ? "Yes\n" : "No\n", out);
+      break;
+    case CT_SHORT:
+      std::fprintf(out, "%hd\n", target_as<int16_t>(item));
+      break;
+    case CT_LONG:
+      std::fprintf(out, "%" PRId32 "\n", target_as<int32_t>(item));
+      break;
+    case CT_OCT_SHORT:
+      std::fprintf(out, "%ho\n", target_as<uint16_t>(item));
+      break;
+    case CT_OCT_LONG:
+      std::fprintf(out, "%" PRIo32 "\n", target_as<uint32_t>(item));
+      break;
+    case CT_HEX_SHORT:
+      std::fprintf(out, "%hx\n", target_as<uint16_t>(item));
+      break;
+    case CT_HEX_LONG:
+      std::fprintf(out, "%" PRIx32 "\n", target_as<uint32_t>(item));
+      break;
+    case CT_FLOAT:
+      std::fprintf(out, "%g\n", static_cast<double>(target_as<float>(item)));
+      break;
+    case CT_DOUBLE:
+      std::fprintf(out, "%g\n", target_as<double>(item));
+      break;
+    case CT_CHAR:
+      std::fprintf(out, "%c\n", target_as<char>(item));
+      break;
+    case CT_STRING:
+      std::fprintf(out, "%s\n", static_cast<const char*>(item->target));
+      break;
+  }
+  return 1;
+}
+
+}  // namespace mirvo

@@ -1,0 +1,77 @@
+// cfgtext.cpp — line reading, header recognition and splitting of directive
+// lines, plus the two small text helpers trim and strip_comment.
+#include "config/cfgtext.h"
+
+#include <cstring>
+
+#include "config/cfgopts.h"
+
+namespace mirvo {
+
+namespace {
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+char* trim(char* text) {
+  if (text == nullptr) return nullptr;
+  char* start = text;
+  while (is_blank(*start)) ++start;
+  std::size_t len = std::strlen(start);
+  while (len > 0 && is_blank(start[len - 1])) --len;
+  std::memmove(text, start, len);
+  text[len] = '\0';
+  return text;
+}
+
+char* strip_comment(char* text) {
+  if (text != nullptr) text[std::strcspn(text, "#;")] = '\0';
+  return text;
+}
+
+bool read_cfg_line(std::FILE* in, std::string& line) {
+  line.clear();
+  int c;
+  while ((c = std::getc(in)) != EOF) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (line.empty()) return false;
+  // A carriage return at the very end is the half of a line end that was cut off.
+  if (line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::size_t skip_blanks(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  return i;
+}
+
+bool is_section_header(const std::string& line, const char* section) {
+  return line.compare(skip_blanks(line), std::strlen(section), section) == 0;
+}
+
+void split_directive(char* text, char** name, char** value) {
+  *value = nullptr;
+  char* eq = std::strchr(text, '=');
+  if (eq != nullptr) {
+    *eq = '\0';
+    char* rest = eq + 1;
+    if (*rest != '\0') {
+      rest[std::strcspn(rest, "=\r")] = '\0';
+      *value = trim(rest);
+    }
+  }
+  *name = trim(text);
+}
+
+void copy_cfg_line(std::FILE* out, const std::string& line) {
+  std::size_t start = skip_blanks(line);
+  std::fwrite(line.data() + start, 1, line.size() - start, out);
+  std::fputc('\n', out);
+}
+
+}  // namespace mirvo

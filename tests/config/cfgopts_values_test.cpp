@@ -1,0 +1,231 @@
+// Every value type read from a directive and written back, the text helpers
+// and the handling of invalid type codes.
+#include <cstdint>
+#include <cstring>
+
+#include "cfg_fixture.h"
+#include "config/cfgopts.h"
+
+namespace mirvo::test {
+namespace {
+
+// One variable of each type, each started at a value that no case writes,
+// so a value that does not convert shows as the start value.
+int8_t v_byte;
+int v_bool;
+int16_t v_short;
+int32_t v_long;
+uint16_t v_oct_short;
+uint32_t v_oct_long;
+uint16_t v_hex_short;
+uint32_t v_hex_long;
+float v_float;
+double v_double;
+char v_char;
+char v_string[256];
+
+config_item all_types[] = {
+    {"Byte", CT_BYTE, &v_byte, 0},
+    {"Bool", CT_BOOL, &v_bool, 0},
+    {"Short", CT_SHORT, &v_short, 0},
+    {"Long", CT_LONG, &v_long, 0},
+    {"OctShort", CT_OCT_SHORT, &v_oct_short, 0},
+    {"OctLong", CT_OCT_LONG, &v_oct_long, 0},
+    {"HexShort", CT_HEX_SHORT, &v_hex_short, 0},
+    {"HexLong", CT_HEX_LONG, &v_hex_long, 0},
+    {"Float", CT_FLOAT, &v_float, 0},
+    {"Double", CT_DOUBLE, &v_double, 0},
+    {"Char", CT_CHAR, &v_char, 0},
+    {"String", CT_STRING, v_string, 0},
+    {nullptr, 0, nullptr, 0},
+};
+
+void start_values() {
+  v_byte = 7;
+  v_bool = 1;
+  v_short = 7;
+  v_long = 7;
+  v_oct_short = 07;
+  v_oct_long = 07;
+  v_hex_short = 0x7;
+  v_hex_long = 0x7;
+  v_float = 7;
+  v_double = 7;
+  v_char = '7';
+  std::strcpy(v_string, "seven");
+}
+
+config_item* entry(const char* name) {
+  for (config_item* item = all_types; item->target != nullptr; ++item) {
+    if (std::strcmp(item->name, name) == 0) return item;
+  }
+  return nullptr;
+}
+
+// What write_token puts in a file for `item`.
+std::string written(config_item* item, int* result = nullptr) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  int r = write_token(out, item);
+  if (result != nullptr) *result = r;
+  std::fclose(out);
+  std::string s(text, size);
+  std::free(text);
+  return s;
+}
+
+struct value_case {
+  const char* line;      // the directive line in the file
+  const char* expected;  // the line write_token then writes
+};
+
+void PrintTo(const value_case& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.line)); }
+
+const value_case value_cases[] = {
+    {"Byte = 200", "Byte = -56\n"},
+    {"Byte = 300", "Byte = 44\n"},
+    {"Byte = -128", "Byte = -128\n"},
+    {"Byte = x1", "Byte = 7\n"},
+    {"Bool = FALSE", "Bool = No\n"},
+    {"Bool = no", "Bool = No\n"},
+    {"Bool = nO", "Bool = No\n"},
+    {"Bool = Off", "Bool = Yes\n"},
+    {"Bool = 0", "Bool = Yes\n"},
+    {"Bool = yes", "Bool = Yes\n"},
+    {"Short = -32768", "Short = -32768\n"},
+    {"Short = 10s", "Short = 10\n"},
+    {"Short = s10", "Short = 7\n"},
+    {"Long = 2147483647", "Long = 2147483647\n"},
+    {"Long = -2147483648", "Long = -2147483648\n"},
+    {"Long =    42 and more", "Long = 42\n"},
+    {"Long = ", "Long = 7\n"},
+    {"OctShort = 177777", "OctShort = 177777\n"},
+    {"OctShort = 89", "OctShort = 7\n"},
+    {"OctLong = 37777777777", "OctLong = 37777777777\n"},
+    {"OctLong = 123", "OctLong = 123\n"},
+    {"HexShort = FFFF", "HexShort = ffff\n"},
+    {"HexShort = 0x3bc", "HexShort = 3bc\n"},
+    {"HexLong = DEADBEEF", "HexLong = deadbeef\n"},
+    {"HexLong = 0x378", "HexLong = 378\n"},
+    {"HexLong = 378", "HexLong = 378\n"},
+    {"HexLong = zz", "HexLong = 7\n"},
+    {"Float = 1.5", "Float = 1.5\n"},
+    {"Float = 0.1", "Float = 0.1\n"},
+    {"Float = 1e10", "Float = 1e+10\n"},
+    {"Float = pi", "Float = 7\n"},
+    {"Double = 3.14159265358979", "Double = 3.14159\n"},
+    {"Double = -2.5e-300", "Double = -2.5e-300\n"},
+    {"Char = Dxyz", "Char = D\n"},
+    {"String = a b  c", "String = a b  c\n"},
+    {"String = \t spaced \t", "String = spaced\n"},
+    {"String = ", "String = \n"},
+    {"String =", "String = \n"},
+    {"sTrInG = any case", "String = any case\n"},
+};
+
+class ValueTest : public ConfigTest, public ::testing::WithParamInterface<value_case> {};
+
+TEST_P(ValueTest, ReadsAndWritesBack) {
+  const value_case& c = GetParam();
+  start_values();
+  write_file(path("t.cfg"), std::string("[T]\n") + c.line + "\n");
+  ASSERT_EQ(input_config(path("t.cfg").c_str(), all_types, "[T]"), 1);
+  std::string name(c.expected, std::strcspn(c.expected, " "));
+  EXPECT_EQ(written(entry(name.c_str())), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, ValueTest, ::testing::ValuesIn(value_cases));
+
+TEST_F(ConfigTest, EmptyCharIsWrittenAsItsZeroByteAndReadsBack) {
+  v_char = '\0';
+  std::string line = written(entry("Char"));
+  EXPECT_EQ(line, std::string("Char = \0\n", 9));
+  write_file(path("t.cfg"), "[T]\n" + line);
+  v_char = 'x';
+  EXPECT_EQ(input_config(path("t.cfg").c_str(), all_types, "[T]"), 1);
+  EXPECT_EQ(v_char, '\0');
+}
+
+TEST(ValueWrite, WriteTokenMarksTheEntryWritten) {
+  config_item* item = entry("Long");
+  item->written = 0;
+  int result = 0;
+  written(item, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(item->written, 1);
+}
+
+TEST(ValueWrite, InvalidTypeWritesNothingAndBlamesTheStructure) {
+  int32_t target = 5;
+  for (int type : {0, 13, -1}) {
+    config_item bad = {"Bad", type, &target, 0};
+    int result = -7;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(written(&bad, &result), "");
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in Config structure (Contact author).\n");
+    EXPECT_EQ(result, 0);
+  }
+}
+
+TEST_F(ConfigTest, InvalidTypeInAFileIsReportedWithItsLine) {
+  int32_t target = 5;
+  int32_t good = 0;
+  config_item table[] = {{"Bad", 0, &target, 0}, {"Good", CT_LONG, &good, 0}, {"Bad", 13, &target, 0},
+                         {nullptr, 0, nullptr, 0}};
+  write_file(path("t.cfg"), "[T]\nGood = 3\nbad = 9\nBad =\n");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(input_config(path("t.cfg").c_str(), table, "[T]"), 1);
+  std::fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::string line3 = "Error in Config file " + path("t.cfg") + " on line 3\n";
+  EXPECT_EQ(out, line3 + line3);
+  std::string missing = ">>> Missing value in Config file " + path("t.cfg") + " on line 4 !!!\n";
+  EXPECT_EQ(err, missing + missing);
+  EXPECT_EQ(target, 5);
+  EXPECT_EQ(good, 3);
+}
+
+TEST(TextHelpers, TrimAndStripCommentWorkInPlace) {
+  struct {
+    char* (*helper)(char*);
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {trim, " \t a b \t ", "a b"},
+      {trim, "", ""},
+      {trim, " \t ", ""},
+      {trim, "x = 1 \n", "x = 1 \n"},  // a line end is not a blank
+      {trim, "\tx", "x"},
+      {strip_comment, "Timeout = 20 # slow line", "Timeout = 20 "},
+      {strip_comment, "a;b#c", "a"},
+      {strip_comment, "a#b;c", "a"},
+      {strip_comment, "plain", "plain"},
+      {strip_comment, "#", ""},
+  };
+  for (const auto& c : cases) {
+    char buf[32];
+    std::strcpy(buf, c.in);
+    EXPECT_EQ(c.helper(buf), buf);
+    EXPECT_STREQ(buf, c.out) << "'" << c.in << "'";
+  }
+  EXPECT_EQ(trim(nullptr), nullptr);
+  EXPECT_EQ(strip_comment(nullptr), nullptr);
+}
+
+TEST_F(ConfigTest, FcopyCopiesEveryByteAndFailsWithoutItsFiles) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += static_cast<char>(i * 7);
+  write_file(path("src"), data);
+  EXPECT_EQ(fcopy(path("dst").c_str(), path("src").c_str()), 3000);
+  EXPECT_EQ(read_file(path("dst")), data);
+  EXPECT_EQ(fcopy(path("dst").c_str(), path("none").c_str()), -1);
+  EXPECT_EQ(fcopy(path("no/dst").c_str(), path("src").c_str()), -1);
+  EXPECT_EQ(read_file(path("dst")), data);
+}
+
+}  // namespace
+}  // namespace mirvo::test
