@@ -34,13 +34,17 @@ struct config_item {
 };
 
 // Reads the directives of `section` (with its brackets, e.g. "[MIRVO]"; null
-// reads the file from its first line) into the table's variables.
+// reads the file from its first line) into the table's variables. Lines end
+// in LF or CR LF. A line longer than 254 characters is never applied (one
+// that begins with '[' still ends the section), so no value outgrows its
+// variable.
 // Returns the number of directives applied, 0 when the section is absent,
 // -1 when the file cannot be opened.
 int input_config(const char* path, config_item* table, const char* section);
 
 // Rewrites `section` of the file at `path` with the table's current values,
-// keeping every other line; creates the file when it is missing. The new
+// keeping every other line (copied lines lose their leading blanks and tabs
+// and end in LF); creates the file when it is missing. The new
 // content is built in a temporary file beside the file (beside its final
 // target when `path` is a symbolic link, which stays a link) and renamed
 // over it, so the file ends up either fully rewritten or exactly as it was.

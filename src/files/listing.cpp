@@ -1,0 +1,192 @@
+// listing.cpp — building directory and drive listings, and the helpers that
+// read a listing line back for display.
+#include "files/listing.h"
+
+#include <mntent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "config/global.h"
+#include "files/match.h"
+#include "files/paths.h"
+#include "files/sort.h"
+#include "protocol/buffers.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr char DIR_FIELD[] = "     <DIR>";
+constexpr char UNKNOWN_SIZE_FIELD[] = "         ?";
+constexpr char SIZE_UNITS[] = "KMGTPE";
+
+// Local time of `t`, if it converts and its year fits the four-digit field.
+bool local_time(time_t t, struct tm* out) {
+  return localtime_r(&t, out) != nullptr && out->tm_year >= -1900 && out->tm_year <= 9999 - 1900;
+}
+
+// Free space of the drive holding the current directory, in kB rounded up.
+long free_kb() {
+  struct statvfs fs;
+  if (statvfs(".", &fs) != 0) return 0;
+  unsigned long long bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  return static_cast<long>((bytes + 1023) / 1024);
+}
+
+// True when one of the first `count` lines of `buffer` already names `name`.
+bool already_listed(const char* buffer, int count, const char* name) {
+  size_t length = std::strlen(name);
+  for (int i = 0; i < count; ++i) {
+    const char* line = buffer + static_cast<long>(i) * LISTING_LINE;
+    if (real_delka_jmena(line, 0) == static_cast<int>(length) && std::memcmp(line, name, length) == 0) return true;
+  }
+  return false;
+}
+
+bool is_device_mount_point(const struct mntent* m) {
+  struct stat st;
+  return std::strncmp(m->mnt_fsname, "/dev/", 5) == 0 && stat(m->mnt_dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void format_size_field(int64_t size, char* field) {
+  char text[32];
+  unsigned long long value = size < 0 ? 0 : static_cast<unsigned long long>(size);
+  if (value <= 9999999999ULL) {
+    std::snprintf(text, sizeof text, "%10llu", value);
+  } else {
+    for (const char* unit = SIZE_UNITS; *unit != '\0'; ++unit) {
+      value = (value + 1023) / 1024;
+      if (value <= 999999999ULL) {
+        std::snprintf(text, sizeof text, "%9llu%c", value, *unit);
+        break;
+      }
+    }
+  }
+  std::memcpy(field, text, SIZE_FIELD);
+}
+
+long double size_field_value(const char* field) {
+  long double value = 0;
+  int i = 0;
+  while (i < SIZE_FIELD && field[i] == ' ') ++i;
+  for (; i < SIZE_FIELD && field[i] >= '0' && field[i] <= '9'; ++i) value = value * 10 + (field[i] - '0');
+  if (i < SIZE_FIELD && field[i] != '\0') {
+    if (const char* unit = std::strchr(SIZE_UNITS, field[i])) {
+      for (const char* u = SIZE_UNITS; u <= unit; ++u) value *= 1024;
+    }
+  }
+  return value;
+}
+
+void format_listing_line(char* out, const char* name, const EntryDetails& details, time_t now) {
+  char text[LISTING_LINE + 32];
+  std::snprintf(text, sizeof text, "%-100.99s", name);
+  if (details.kind == ENTRY_DIR) {
+    std::memcpy(text + NAME_FIELD, DIR_FIELD, SIZE_FIELD);
+  } else if (details.kind == ENTRY_UNREADABLE) {
+    std::memcpy(text + NAME_FIELD, UNKNOWN_SIZE_FIELD, SIZE_FIELD);
+  } else {
+    format_size_field(details.size, text + NAME_FIELD);
+  }
+  struct tm tm {};
+  if (details.kind == ENTRY_UNREADABLE || !local_time(details.mtime, &tm)) local_time(now, &tm);
+  std::snprintf(text + NAME_FIELD + SIZE_FIELD, sizeof text - NAME_FIELD - SIZE_FIELD, " %4d/%02d/%02d %02d:%02d\n",
+                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+  std::memcpy(out, text, LISTING_LINE);
+}
+
+void list_dir(const char* pattern, char* buffer, size_t capacity) {
+  time_t now = time(nullptr);
+  char dir[PATH_BUF];
+  char name_pattern[PATH_BUF];
+  basename(pattern, dir, name_pattern);
+  DirScan scan;
+  if (capacity == 0 || !scan_open(&scan, dir)) return;
+
+  // The totals line and the zero byte always fit in one line's room.
+  size_t room = capacity >= LISTING_LINE ? (capacity - LISTING_LINE) / LISTING_LINE : 0;
+  int max_lines = static_cast<int>(std::min<size_t>(room, static_cast<size_t>(listing_lines())));
+  int count = 0;
+  long long total_bytes = 0;
+  ScanEntry entry;
+  while (count < max_lines && scan_next(&scan, &entry)) {
+    if (!match(name_pattern, entry.name)) continue;
+    EntryDetails details;
+    entry_details(entry.path, &details);
+    format_listing_line(buffer + static_cast<long>(count) * LISTING_LINE, entry.name, details, now);
+    if (details.kind == ENTRY_FILE || details.kind == ENTRY_OTHER) total_bytes += details.size;
+    ++count;
+  }
+  scan_close(&scan);
+  if (count > 1) sort_listing(buffer, count, _sort_jak);
+
+  size_t used = static_cast<size_t>(count) * LISTING_LINE;
+  std::snprintf(buffer + used, capacity - used, "%6ld kB in %4d files, %7ld kB free\n",
+                static_cast<long>((total_bytes + 1023) / 1024), count, free_kb());
+}
+
+int list_drives(char* buffer, size_t capacity) {
+  if (capacity == 0) return 0;
+  int max_lines = static_cast<int>(std::min<size_t>((capacity - 1) / LISTING_LINE, MAX_DRIVES));
+  time_t now = time(nullptr);
+  const EntryDetails drive = {ENTRY_DIR, 0, now};
+  int count = 0;
+  if (max_lines > 0) {
+    format_listing_line(buffer, "/", drive, now);
+    count = 1;
+  }
+
+  FILE* table = setmntent("/proc/self/mounts", "r");
+  if (table == nullptr) table = setmntent("/etc/mtab", "r");
+  if (table != nullptr) {
+    char name[PATH_BUF];
+    while (count < max_lines) {
+      struct mntent* m = getmntent(table);
+      if (m == nullptr) break;
+      if (!is_device_mount_point(m)) continue;
+      if (std::snprintf(name, sizeof name, "%s/", m->mnt_dir) > MAX_LISTED_NAME) continue;
+      if (std::strcmp(m->mnt_dir, "/") == 0 || already_listed(buffer, count, name)) continue;
+      format_listing_line(buffer + static_cast<long>(count) * LISTING_LINE, name, drive, now);
+      ++count;
+    }
+    endmntent(table);
+  }
+  buffer[static_cast<size_t>(count) * LISTING_LINE] = '\0';
+  return count;
+}
+
+int hledej_tecku(const char* text, int length) {
+  for (int i = length - 1; i >= 1; --i) {
+    if (text[i] == '.') return i;
+  }
+  return -1;
+}
+
+int real_delka_jmena(const char* line, int from) {
+  for (int i = MAX_LISTED_NAME; i >= from; --i) {
+    if (line[i] != ' ') return i + 1;
+  }
+  return 0;
+}
+
+const char* orez_jmeno(const char* line, int width) {
+  static char text[PATH_BUF];
+  std::memset(text, ' ', PATH_BUF - 1);
+  text[PATH_BUF - 1] = '\0';
+  int shown = std::clamp(width, 0, NAME_FIELD);
+  std::memcpy(text, line, static_cast<size_t>(shown));
+  int length = real_delka_jmena(line, 0);
+  if (length > width && width >= 4) {
+    text[width - 4] = '~';
+    std::memcpy(text + width - 3, line + length - 3, 3);
+  }
+  return text;
+}
+
+}  // namespace mirvo

@@ -1,0 +1,37 @@
+// match.h — wildcard templates for file names: "*", "?", "[set]", "[!set]",
+// "[^set]" and backslash escapes. Works in place on the two texts and
+// allocates nothing; the recursion is bounded by the number of stars.
+#pragma once
+
+namespace mirvo {
+
+// Results of one match attempt; callers usually only want `match`.
+enum {
+  WM_MATCH = 1,        // the whole name fits the whole template
+  WM_NAME_LEFT = 2,    // the template ended while the name went on
+  WM_NAME_ENDED = 3,   // the name ended while the template went on
+  WM_SET_MISS = 4,     // a set did not accept the character
+  WM_CHAR_MISS = 5,    // a literal character differed
+  WM_BAD_PATTERN = 6,  // the template is malformed
+};
+
+// True when `a` and `b` are the same letter under the case rule: equal, or,
+// while `_case_sensitive` is clear, equal after folding a-z to A-Z. Reads the
+// setting at every call.
+bool same_char(char a, char b);
+
+// True exactly when `matche(pattern, name)` gives WM_MATCH. A malformed
+// template fits nothing.
+bool match(const char* pattern, const char* name);
+
+// Matches `name` against `pattern` from their starts; returns a WM_ code.
+int matche(const char* pattern, const char* name);
+
+// The search after a star: `pattern` points at the "*". Returns a WM_ code;
+// stops at the first WM_MATCH, WM_NAME_ENDED or WM_BAD_PATTERN.
+int matche_after_star(const char* pattern, const char* name);
+
+// True when `text` holds "*", "?", "[" or a backslash.
+bool is_pattern(const char* text);
+
+}  // namespace mirvo

@@ -1,0 +1,63 @@
+// paths.cpp — template splitting and the current directory.
+#include "files/paths.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "config/global.h"
+#include "files/listing.h"
+#include "files/scan.h"
+
+namespace mirvo {
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Copies at most `limit` characters of `from` and a zero byte.
+void copy_cut(char* to, const char* from, size_t limit) {
+  size_t length = strnlen(from, limit);
+  std::memcpy(to, from, length);
+  to[length] = '\0';
+}
+
+}  // namespace
+
+void basename(const char* pattern, char* dir, char* name) {
+  char work[PATH_BUF];
+  copy_cut(work, pattern, PATH_BUF - 1);
+  if (is_letter(work[0]) && work[1] == ':' && work[2] == '\\') {
+    for (char* p = work; *p != '\0'; ++p) {
+      if (*p == '\\') *p = '/';
+    }
+  }
+  if (char* slash = std::strrchr(work, '/')) {
+    copy_cut(dir, work, static_cast<size_t>(slash - work) + 1);
+    copy_cut(name, slash + 1, MAX_LISTED_NAME);
+  } else {
+    std::strcpy(dir, "./");
+    copy_cut(name, work, MAX_LISTED_NAME);
+  }
+  if (name[0] == '\0') std::strcpy(name, "*");
+}
+
+char* get_cwd(char* buffer, size_t size) {
+  if (getcwd(buffer, size) == nullptr && size > 0) buffer[0] = '\0';
+  return buffer;
+}
+
+int change_dir(const char* path, char* out) {
+  if (path != nullptr && path[0] != '\0') {
+    char real[PATH_MAX];
+    if (resolve_path(path, real, sizeof real) != 0 || chdir(real) != 0) {
+      if (out != nullptr) std::strcpy(out, "BAD DIRECTORY");
+      return 0;
+    }
+  }
+  if (out != nullptr) get_cwd(out, PATH_BUF);
+  return 1;
+}
+
+}  // namespace mirvo

@@ -1,0 +1,29 @@
+// paths.h — the path helpers the file operations share: splitting a
+// template into directory and name pattern, reading and changing the
+// current directory.
+#pragma once
+
+#include <cstddef>
+
+namespace mirvo {
+
+// Splits `pattern` (at most 259 characters are read) into `dir`, which
+// always ends with "/" ("./" when there is no "/"), and `name`, the part
+// after the last "/" cut to 99 characters, "*" when empty. A template in
+// drive form ("C:\...") has its backslashes read as "/". Both buffers hold
+// PATH_BUF bytes.
+void basename(const char* pattern, char* dir, char* name);
+
+// Fills `buffer` (of `size` bytes) with the absolute current directory and
+// returns it; an empty text when the directory cannot be read or is longer
+// than fits.
+char* get_cwd(char* buffer, size_t size);
+
+// Changes the current directory to `path` (shown form allowed: resolved to
+// the real names while CaseSensitive is off). Returns 1 on success, 0 on
+// failure. An absent or empty path changes nothing and succeeds. When `out`
+// (PATH_BUF bytes) is given it receives the new current directory, or
+// "BAD DIRECTORY" on failure.
+int change_dir(const char* path, char* out);
+
+}  // namespace mirvo

@@ -1,0 +1,100 @@
+// sort.cpp — the swap rule of each sort order and the two passes.
+#include "files/sort.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/listing.h"
+
+namespace mirvo {
+
+namespace {
+
+char* line_at(char* buffer, int index) { return buffer + static_cast<long>(index) * LISTING_LINE; }
+
+int sign(long double v) { return (v > 0) - (v < 0); }
+
+// Compares `n` characters, letters folded to lower case, then as unsigned
+// bytes; -1, 0 or 1.
+int compare_field(const char* a, const char* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+// The extension order: names without an extension first, then by the
+// extension (with the padding after it), then by the whole name.
+bool swap_by_extension(const char* a, const char* b, int d) {
+  int pa = hledej_tecku(a, NAME_FIELD);
+  int pb = hledej_tecku(b, NAME_FIELD);
+  if (pa < 0 && pb < 0) return compare_field(a, b, NAME_FIELD) * d > 0;
+  if (pa < 0) return d == -1;
+  if (pb < 0) return d == 1;
+  int r = compare_field(a + pa, b + pb, NAME_FIELD - std::max(pa, pb)) * d;
+  if (r != 0) return r > 0;
+  if (pa < pb) return d == -1;
+  return compare_field(a, b, NAME_FIELD) * d > 0;
+}
+
+// Whether the earlier line `a` and the later line `b` swap under `order`.
+bool should_swap(const char* a, const char* b, char order) {
+  bool lower = order >= 'a' && order <= 'z';
+  int d = lower ? -1 : 1;
+  switch (lower ? order - 'a' + 'A' : order) {
+    case 'N':
+      return compare_field(a, b, NAME_FIELD) * d > 0;
+    case 'E':
+      return swap_by_extension(a, b, d);
+    case 'S':
+      return sign(size_field_value(a + NAME_FIELD) - size_field_value(b + NAME_FIELD)) * d > 0;
+    case 'D':
+      return compare_field(a + DATE_OFFSET, b + DATE_OFFSET, 16) * -d > 0;
+    default:
+      return false;
+  }
+}
+
+void swap_lines(char* a, char* b) {
+  char temp[LISTING_LINE];
+  std::memcpy(temp, a, LISTING_LINE);
+  std::memcpy(a, b, LISTING_LINE);
+  std::memcpy(b, temp, LISTING_LINE);
+}
+
+}  // namespace
+
+void setrid_obsah(char* buffer, int first, int last, char order) {
+  for (int end = last; end > first; --end) {
+    for (int k = first; k < end; ++k) {
+      char* a = line_at(buffer, k);
+      char* b = line_at(buffer, k + 1);
+      if (should_swap(a, b, order)) swap_lines(a, b);
+    }
+  }
+}
+
+int dej_adresare_jako_prvni(char* buffer, int count) {
+  int i = 0;
+  int j = count - 1;
+  while (i <= j) {
+    if (is_dir_line(line_at(buffer, j)) && !is_dir_line(line_at(buffer, i))) {
+      swap_lines(line_at(buffer, i), line_at(buffer, j));
+    }
+    if (is_dir_line(line_at(buffer, i))) ++i;
+    if (!is_dir_line(line_at(buffer, j))) --j;
+  }
+  return i;
+}
+
+void sort_listing(char* buffer, int count, char order) {
+  int dirs = dej_adresare_jako_prvni(buffer, count);
+  setrid_obsah(buffer, 0, dirs - 1, (order == 'S' || order == 's') ? 'N' : order);
+  setrid_obsah(buffer, dirs, count - 1, order);
+}
+
+}  // namespace mirvo

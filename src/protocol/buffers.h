@@ -1,0 +1,38 @@
+// buffers.h — the process-wide working buffers whose sizes follow the
+// transfer settings (the block buffer and the listing buffer), the block
+// length, and the case mode in which directory scans deliver names. The
+// buffers are absent until the first `allocate_buffers` and are then
+// resized in place at every parameter record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mirvo {
+
+constexpr int32_t DEFAULT_BLOCK_LEN = 51200;
+
+extern int32_t buffer_len;         // file data bytes per block; 51200 from start
+extern uint8_t* block_buffer;      // buffer_len + 2 bytes; null before allocation
+extern size_t block_buffer_size;   // bytes held by block_buffer
+extern char* dir_buffer;           // (listing_lines() + 2) * 128 bytes; null before allocation
+extern size_t dir_buffer_size;     // bytes held by dir_buffer
+extern int dir_scan_lower_case;    // 1: directory scans deliver names in lower case
+
+// Sets the directory-scan case mode from a CaseSensitive value: off means
+// every scanned name is delivered in lower case.
+void set_scan_case(int case_sensitive);
+
+// The number of listing lines dir_buffer is sized for: DirectoryLines, but
+// at least 1, so that a zero or negative value from a file or a peer can
+// never make the buffer smaller than one line, the totals and the zero.
+int listing_lines();
+
+// Resizes block_buffer to buffer_len + 2 bytes and dir_buffer to
+// (listing_lines() + 2) * 128 bytes, in that order, keeping their contents
+// as far as they fit. dir_buffer always holds a zero-terminated text: empty
+// when new, cut at its last byte when it shrank. Ends the program through
+// errexit when memory cannot be had.
+void allocate_buffers();
+
+}  // namespace mirvo

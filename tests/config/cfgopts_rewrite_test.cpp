@@ -1,0 +1,155 @@
+// Rewriting the "[MIRVO]" section: the file made from the defaults, what
+// happens to the lines inside and outside the section, and read-back.
+#include <cstring>
+
+#include "cfg_fixture.h"
+#include "config/global.h"
+
+namespace mirvo::test {
+namespace {
+
+TEST_F(ConfigTest, DefaultsMakeTheTwentyLineFile) {
+  EXPECT_EQ(update_config("mirvo.cfg", configs, MIRVO_SECTION), 19);
+  EXPECT_EQ(read_file("mirvo.cfg"),
+            "[MIRVO]\n"
+            "Port = 378\n"
+            "TWINBOX = No\n"
+            "PortType = 1\n"
+            "CableType = 1\n"
+            "FastRoutines = Yes\n"
+            "ProcessSubDir = Yes\n"
+            "CaseSensitive = Yes\n"
+            "Overwritting = No\n"
+            "KeepTimeStamp = Yes\n"
+            "HashMark = Yes\n"
+            "QuitAfterDrop = Yes\n"
+            "CRC = No\n"
+            "BlockSize = 50\n"
+            "DirectoryLines = 200\n"
+            "FileBuffers = 1\n"
+            "Timeout = 10\n"
+            "DirSort = N\n"
+            "Autoexec = \n"
+            "Shell = Yes\n");
+}
+
+struct rewrite_case {
+  const char* name;
+  const char* before;     // the file's content
+  const char* section;
+  std::string after;      // after reading the section and rewriting it
+  int written;
+};
+
+const rewrite_case rewrite_cases[] = {
+    {"OtherCaseIsAnotherSection", "[mirvo]\nPort = 2f8\n", MIRVO_SECTION,
+     "[mirvo]\nPort = 2f8\n\n" + DEFAULT_FILE, 19},
+    {"EmptyFileGetsTheSection", "", MIRVO_SECTION, "\n" + DEFAULT_FILE, 19},
+    {"SectionKeepsCommentsAndOrderDropsTheRest",
+     "# top\n  [MIRVO] v1\n  # keep\nTimeout = 20 # slow line\n\n  \nBogus = 1\nport=3BC\n; end\n",
+     MIRVO_SECTION,
+     "# top\n[MIRVO] v1\n# keep\nTimeout = 20\nPort = 3bc\n; end\n" + defaults_without({"Timeout", "Port"}), 19},
+    {"NextSectionFollowsOneEmptyLine",
+     "[MIRVO]\nCRC = yes\n\n\n\t[MIRVOSHELL]\n   Left = 1\n\n# shell end\n", MIRVO_SECTION,
+     "[MIRVO]\nCRC = Yes\n" + defaults_without({"CRC"}) + "\n[MIRVOSHELL]\nLeft = 1\n\n# shell end\n", 19},
+    {"SectionBetweenOthers", "[A]\na = 1\n[MIRVO]\n[B]\nb = 2\n", MIRVO_SECTION,
+     "[A]\na = 1\n[MIRVO]\n" + defaults_without() + "\n[B]\nb = 2\n", 19},
+    {"DirectiveTwiceIsWrittenTwice", "[MIRVO]\nTimeout = 5\nDirSort = s\nTimeout = 7\n", MIRVO_SECTION,
+     "[MIRVO]\nTimeout = 7\nDirSort = s\nTimeout = 7\n" + defaults_without({"Timeout", "DirSort"}), 20},
+    {"DirectiveWithoutValueIsWritten", "[MIRVO]\nShell\n", MIRVO_SECTION,
+     "[MIRVO]\nShell = Yes\n" + defaults_without({"Shell"}), 19},
+    {"LastLineGetsItsLineEnd", "[MIRVO]\nHashMark = no", MIRVO_SECTION,
+     "[MIRVO]\nHashMark = No\n" + defaults_without({"HashMark"}), 19},
+    {"LastLineOutsideGetsItsLineEnd", "[A]\nx = 1", MIRVO_SECTION, "[A]\nx = 1\n\n" + DEFAULT_FILE, 19},
+    {"CrLfBecomesLf", "[A]\r\nx = 1\r\n[MIRVO]\r\nPort = 2f8\r\n\r\n[B]\r\ny\r\n", MIRVO_SECTION,
+     "[A]\nx = 1\n[MIRVO]\nPort = 2f8\n" + defaults_without({"Port"}) + "\n[B]\ny\n", 19},
+    {"WithoutSectionTheFileStartsIt", "Timeout = 20\nJunk\n[B]\nz\n", nullptr,
+     "Timeout = 20\n" + defaults_without({"Timeout"}) + "\n[B]\nz\n", 19},
+};
+
+void PrintTo(const rewrite_case& c, std::ostream* os) { *os << c.name; }
+
+class RewriteTest : public ConfigTest, public ::testing::WithParamInterface<rewrite_case> {};
+
+TEST_P(RewriteTest, RegeneratesTheSectionOnly) {
+  const rewrite_case& c = GetParam();
+  write_file("mirvo.cfg", c.before);
+  testing::internal::CaptureStderr();
+  input_config("mirvo.cfg", configs, c.section);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(update_config("mirvo.cfg", configs, c.section), c.written);
+  EXPECT_EQ(read_file("mirvo.cfg"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RewriteTest, ::testing::ValuesIn(rewrite_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ConfigTest, NewFileWithoutSectionHoldsTheDirectivesOnly) {
+  EXPECT_EQ(update_config("mirvo.cfg", configs, nullptr), 19);
+  EXPECT_EQ(read_file("mirvo.cfg"), defaults_without());
+}
+
+TEST_F(ConfigTest, WhatIsWrittenReadsBackTheSame) {
+  print_port = 0x3bc;
+  PCunidirect = 1;
+  port_type = 2;
+  cable_type = 0;
+  _assembler = 0;
+  _send_subdir = 0;
+  _case_sensitive = 0;
+  _default_overwrite = 1;
+  _keep_timestamp = 0;
+  hash_mark = 0;
+  afterdrop = 0;
+  _checksum = 1;
+  buffer_lenkb = -2000000000;
+  dirbuf_lines = -3;
+  filebuffers = -100;
+  time_out = 2147483647;
+  _sort_jak = 'd';
+  std::strcpy(autoexec, "C:\\batch files\\start.bat");
+  shell = 0;
+  ASSERT_EQ(update_config("mirvo.cfg", configs, MIRVO_SECTION), 19);
+  std::string first = read_file("mirvo.cfg");
+
+  reset_settings();
+  ASSERT_EQ(input_config("mirvo.cfg", configs, MIRVO_SECTION), 19);
+  EXPECT_EQ(print_port, 0x3bcu);
+  EXPECT_EQ(PCunidirect, 1);
+  EXPECT_EQ(port_type, 2);
+  EXPECT_EQ(cable_type, 0);
+  EXPECT_EQ(_assembler, 0);
+  EXPECT_EQ(_send_subdir, 0);
+  EXPECT_EQ(_case_sensitive, 0);
+  EXPECT_EQ(_default_overwrite, 1);
+  EXPECT_EQ(_keep_timestamp, 0);
+  EXPECT_EQ(hash_mark, 0);
+  EXPECT_EQ(afterdrop, 0);
+  EXPECT_EQ(_checksum, 1);
+  EXPECT_EQ(buffer_lenkb, -2000000000);
+  EXPECT_EQ(dirbuf_lines, -3);
+  EXPECT_EQ(filebuffers, -100);
+  EXPECT_EQ(time_out, 2147483647);
+  EXPECT_EQ(_sort_jak, 'd');
+  EXPECT_STREQ(autoexec, "C:\\batch files\\start.bat");
+  EXPECT_EQ(shell, 0);
+
+  // A second rewrite of the same settings changes no byte.
+  ASSERT_EQ(update_config("mirvo.cfg", configs, MIRVO_SECTION), 19);
+  EXPECT_EQ(read_file("mirvo.cfg"), first);
+}
+
+TEST_F(ConfigTest, TwoSectionsOfOneFileAreRewrittenInTurn) {
+  int32_t left = 3;
+  config_item shell_items[] = {{"Left", CT_LONG, &left, 0}, {nullptr, 0, nullptr, 0}};
+  write_file("mirvo.cfg", "[MIRVOSHELL]\nLeft = 1\n");
+  time_out = 30;
+  EXPECT_EQ(update_config("mirvo.cfg", configs, MIRVO_SECTION), 19);
+  EXPECT_EQ(update_config("mirvo.cfg", shell_items, "[MIRVOSHELL]"), 1);
+  std::string mirvo = DEFAULT_FILE;
+  mirvo.replace(mirvo.find("Timeout = 10"), 12, "Timeout = 30");
+  EXPECT_EQ(read_file("mirvo.cfg"), "[MIRVOSHELL]\nLeft = 3\n\n" + mirvo);
+}
+
+}  // namespace
+}  // namespace mirvo::test
