@@ -33,14 +33,32 @@ inline void port_out(uint16_t address, uint8_t value) { port_backend->out(addres
 // Opens this program's port: the virtual cable named by $MIRVO_CABLE (end
 // from $MIRVO_CABLE_END, else `default_end`, 'a' or 'b'), or else the real
 // port at `print_port`, falling back to the per-user default cable with one
-// line saying so. Returns 0, or -1 after printing why the port cannot be had.
+// line saying so. Returns 0, or -1 after printing why the port cannot be had
+// (also for a $MIRVO_CABLE_END other than "a" or "b").
+//
+// When $MIRVO_TRACE names a file, every register access of this end is
+// appended to it, one line each, in program order:
+//   in <address> <value>      a read and the value it returned
+//   out <address> <value>     a write
+// both numbers in lower-case hexadecimal without prefix or leading zeros,
+// e.g. "out 37a 24", "in 379 87", "out 378 0". Table look-ups are not
+// recorded. The file is flushed by close_port, at a normal exit and before
+// a fork; give each process its own file.
 int open_port(char default_end);
 
-// Releases the port (and the cable end's lock). Safe to call when not open.
+// Releases the port (and the cable end's lock) and flushes the trace. Safe
+// to call when not open. A normal exit calls it too.
 void close_port();
 
-// Fills table[0..2] with the base addresses of LPT1..LPT3 (0: no port).
+// Fills table[0..2] with the base addresses of LPT1..LPT3 (0: no port): the
+// open port's table; before open_port, the machine's real ports, or where it
+// has none, the base the cable would have (`print_port`).
 void read_bios_lpt_table(uint16_t table[3]);
+
+// Where the programs keep the virtual cable when $MIRVO_CABLE is unset and
+// there is no real port: $XDG_RUNTIME_DIR/mirvo/cable, or without that
+// variable /tmp/mirvo-<uid>/cable. The folder is created private (0700).
+std::string default_cable_path();
 
 // Register offsets from the base address.
 constexpr uint16_t REG_DATA = 0;

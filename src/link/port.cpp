@@ -1,0 +1,143 @@
+// port.cpp — choosing and opening this program's port: the virtual cable
+// named in the environment, or the real port, or the per-user default cable.
+#include "link/port.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "config/global.h"
+#include "link/ppdev.h"
+#include "link/porttrace.h"
+#include "link/vcable.h"
+
+namespace mirvo {
+
+PortBackend* port_backend = nullptr;
+
+namespace {
+
+pid_t opened_by = 0;  // the process that opened port_backend
+
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%x", v);
+  return buf;
+}
+
+// A forked child that exits must not release its parent's end.
+void close_port_at_exit() {
+  if (getpid() == opened_by) close_port();
+}
+
+// The end named by $MIRVO_CABLE_END, else `default_end`; 0 after saying why.
+char cable_end(char default_end) {
+  const char* e = std::getenv("MIRVO_CABLE_END");
+  if (!e || !*e) return default_end;
+  if (std::strcmp(e, "a") == 0 || std::strcmp(e, "b") == 0) return e[0];
+  say(std::string("MIRVO_CABLE_END must be a or b, not \"") + e + "\".");
+  return 0;
+}
+
+// Makes the folder of the default cable, private to this user. An existing
+// one must be ours and a real folder: it sits in a shared place like /tmp.
+bool make_private_folder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) == 0) return true;
+  if (errno != EEXIST) {
+    say("Cannot create the folder " + folder + ": " + std::strerror(errno) + ".");
+    return false;
+  }
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+    say("The folder " + folder + " is not a folder of this user; remove it or set MIRVO_CABLE.");
+    return false;
+  }
+  return true;
+}
+
+PortBackend* open_default_cable(char end) {
+  const std::string path = default_cable_path();
+  if (!make_private_folder(path.substr(0, path.rfind('/')))) return nullptr;
+  return open_vcable(path.c_str(), end);
+}
+
+}  // namespace
+
+std::string default_cable_path() {
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  if (run && run[0] == '/') return std::string(run) + "/mirvo/cable";
+  return "/tmp/mirvo-" + std::to_string(geteuid()) + "/cable";
+}
+
+int open_port(char default_end) {
+  close_port();
+  const char* cable = std::getenv("MIRVO_CABLE");
+  PortBackend* backend = nullptr;
+  if (cable && *cable) {
+    const char end = cable_end(default_end);
+    if (!end) return -1;
+    backend = open_vcable(cable, end);
+  } else {
+    std::string why;
+    backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), &why);
+    if (!backend) {
+      const char end = cable_end(default_end);
+      if (!end) return -1;
+      say("No parallel port at " + hex(print_port) + ": " + why + "; using the virtual cable " +
+          default_cable_path() + " instead.");
+      backend = open_default_cable(end);
+    }
+  }
+  if (!backend) return -1;
+
+  const char* trace = std::getenv("MIRVO_TRACE");
+  if (trace && *trace) {
+    PortBackend* traced = trace_port(backend, trace);
+    if (traced) {
+      backend = traced;
+    } else {
+      say(std::string("Cannot write the port trace ") + trace + ": " + std::strerror(errno) +
+          "; going on without it.");
+    }
+  }
+  port_backend = backend;
+  static const bool hooked = (std::atexit(close_port_at_exit), true);
+  (void)hooked;
+  opened_by = getpid();
+  return 0;
+}
+
+void close_port() {
+  delete port_backend;
+  port_backend = nullptr;
+}
+
+void read_bios_lpt_table(uint16_t table[3]) {
+  if (port_backend) {
+    port_backend->lpt_table(table);
+    return;
+  }
+  // Not open yet: what open_port would find.
+  const char* cable = std::getenv("MIRVO_CABLE");
+  const bool named = cable && *cable;
+  int numbers[3];
+  uint16_t ecr[3];
+  if (!named && list_parports(ppdev_paths, table, numbers, ecr) > 0) return;
+  const char* e = std::getenv("MIRVO_CABLE_END");
+  const int base = cable_file_base(named ? cable : default_cable_path().c_str(), e && *e ? e[0] : 'a');
+  table[0] = static_cast<uint16_t>(base >= 0 ? base : print_port);
+  table[1] = 0;
+  table[2] = 0;
+}
+
+}  // namespace mirvo

@@ -1,0 +1,202 @@
+// The real port's discovery and the fall back to the default cable, on a
+// fake tree standing in for the system's list of ports and its devices.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "config/global.h"
+#include "link/port.h"
+#include "link/ppdev.h"
+#include "link/vcable.h"
+
+namespace mirvo {
+namespace {
+
+struct FakeSystem {
+  std::string root;
+  PpdevPaths paths;
+
+  FakeSystem() {
+    char tmpl[] = "/tmp/mirvo-ppdev-XXXXXX";
+    root = mkdtemp(tmpl);
+    chmod(root.c_str(), 0755);
+    paths = PpdevPaths{root + "/ports", root + "/dev", root + "/io"};
+    mkdir(paths.devices.c_str(), 0755);
+    mkdir((root + "/run").c_str(), 0777);
+    chmod((root + "/run").c_str(), 0777);
+  }
+
+  // parport<n> with this base-addr text.
+  void add_port(int n, const std::string& base_addr) {
+    mkdir(paths.ports.c_str(), 0755);
+    const std::string folder = paths.ports + "/parport" + std::to_string(n);
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/base-addr") << base_addr;
+  }
+
+  // A device file that is not a parallel port.
+  std::string add_device(int n, mode_t mode) {
+    const std::string path = paths.devices + "/parport" + std::to_string(n);
+    std::ofstream(path) << "";
+    chmod(path.c_str(), mode);
+    return path;
+  }
+
+  // Makes open_port look here and keep its default cable here, with the
+  // default settings.
+  std::string use() {
+    reset_settings();
+    ppdev_paths = paths;
+    unsetenv("MIRVO_CABLE");
+    unsetenv("MIRVO_CABLE_END");
+    unsetenv("MIRVO_TRACE");
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    return root + "/run/mirvo/cable";
+  }
+};
+
+TEST(Parports, ListsTheFirstThreeByNumber) {
+  FakeSystem sys;
+  sys.add_port(10, "53248\t53256\n");  // a card with its ECR elsewhere
+  sys.add_port(2, "632\t1656\n");
+  sys.add_port(0, "888\t1912\n");
+  sys.add_port(1, "none\n");
+  sys.add_port(11, "956\t1980\n");
+  mkdir((sys.paths.ports + "/default").c_str(), 0755);
+  uint16_t table[3], ecr[3];
+  int numbers[3];
+  EXPECT_EQ(list_parports(sys.paths, table, numbers, ecr), 4);
+  EXPECT_EQ(table[0], 0x378);
+  EXPECT_EQ(table[1], 0x278);
+  EXPECT_EQ(table[2], 0xD000);
+  EXPECT_EQ(numbers[0], 0);
+  EXPECT_EQ(numbers[1], 2);
+  EXPECT_EQ(numbers[2], 10);
+  EXPECT_EQ(ecr[0], 0x77A);
+  EXPECT_EQ(ecr[1], 0x67A);
+  EXPECT_EQ(ecr[2], 0xD00A);
+}
+
+TEST(Parports, NoListMeansNoPorts) {
+  FakeSystem sys;
+  uint16_t table[3] = {1, 1, 1}, ecr[3];
+  int numbers[3];
+  EXPECT_EQ(list_parports(sys.paths, table, numbers, ecr), 0);
+  EXPECT_EQ(table[0], 0);
+  EXPECT_EQ(table[2], 0);
+  EXPECT_EQ(numbers[0], -1);
+}
+
+struct NoPort {
+  const char* what;
+  std::function<void(FakeSystem&)> setup;
+  std::function<std::string(FakeSystem&)> why;
+};
+
+TEST(Parports, WithoutAPortOpenFallsBackToTheDefaultCable) {
+  const NoPort cases[] = {
+      {"no list", [](FakeSystem&) {},
+       [](FakeSystem&) { return "the system lists no parallel port (load the drivers: modprobe parport_pc ppdev)"; }},
+      {"other ports", [](FakeSystem& s) { s.add_port(0, "632\t1656\n"), s.add_port(1, "956\t1980\n"); },
+       [](FakeSystem&) { return "this machine's ports are at 278, 3bc (choose one with mirvocfg)"; }},
+      {"no device", [](FakeSystem& s) { s.add_port(0, "888\t1912\n"); },
+       [](FakeSystem& s) { return s.paths.devices + "/parport0 is missing (load the ppdev module: modprobe ppdev)"; }},
+      {"not a port", [](FakeSystem& s) { s.add_port(3, "888\t1912\n"), s.add_device(3, 0666); },
+       [](FakeSystem& s) {
+         return "cannot claim " + s.paths.devices +
+                "/parport3: Inappropriate ioctl for device (is it a parallel port, and is no other "
+                "program using it?)";
+       }},
+  };
+  for (const NoPort& c : cases) {
+    FakeSystem sys;
+    c.setup(sys);
+    const std::string cable = sys.use();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(open_port('a'), 0) << c.what;
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "No parallel port at 378: " + c.why(sys) + "; using the virtual cable " + cable +
+                        " instead.\n");
+    struct stat st;
+    ASSERT_EQ(stat((sys.root + "/run/mirvo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(cable_file_base(cable.c_str(), 'a'), 0x378);
+    // This program holds end a of it now.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(open_vcable(cable.c_str(), 'a'), nullptr);
+    testing::internal::GetCapturedStdout();
+    close_port();
+  }
+}
+
+TEST(Parports, RefusedPermissionSaysJoinTheLpGroup) {
+  FakeSystem sys;
+  sys.add_port(0, "888\t1912\n");
+  const std::string device = sys.add_device(0, 0600);
+  const std::string cable = sys.use();
+  setenv("USER", "tester", 1);
+  const pid_t kid = fork();
+  if (kid == 0) {
+    // Root opens anything: become nobody, for whom the device is closed.
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    testing::internal::CaptureStdout();
+    const int opened = open_port('b');
+    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string want = "No parallel port at 378: no permission to open " + device +
+                             " (join the lp group: usermod -aG lp tester, then log in again); "
+                             "using the virtual cable " + cable + " instead.\n";
+    if (said != want) std::fprintf(stderr, "said: %s", said.c_str());
+    _exit(opened == 0 && said == want ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(kid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(cable_file_base(cable.c_str(), 'b'), 0x378);
+}
+
+TEST(Parports, FallbackWithABadEndSaysOnlyThat) {
+  FakeSystem sys;
+  sys.use();
+  setenv("MIRVO_CABLE_END", "x", 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(open_port('a'), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "MIRVO_CABLE_END must be a or b, not \"x\".\n");
+}
+
+TEST(Parports, TableBeforeOpeningIsWhatOpeningWouldFind) {
+  FakeSystem sys;
+  const std::string cable = sys.use();
+  print_port = 0x278;
+  uint16_t table[3];
+  read_bios_lpt_table(table);
+  EXPECT_EQ(table[0], 0x278) << "no ports, no cable yet: the cable to be made";
+  EXPECT_EQ(table[1], 0);
+
+  uint8_t image[CABLE_SIZE];
+  format_cable(image, CableBench{1, KIND_PS2, 0, 0x3BC});
+  mkdir((sys.root + "/run/mirvo").c_str(), 0700);
+  std::ofstream(cable, std::ios::binary).write(reinterpret_cast<const char*>(image), CABLE_SIZE);
+  read_bios_lpt_table(table);
+  EXPECT_EQ(table[0], 0x3BC) << "the default cable's base";
+
+  sys.add_port(0, "888\t1912\n");
+  sys.add_port(1, "632\t1656\n");
+  read_bios_lpt_table(table);
+  EXPECT_EQ(table[0], 0x378);
+  EXPECT_EQ(table[1], 0x278);
+  EXPECT_EQ(table[2], 0);
+
+  setenv("MIRVO_CABLE", cable.c_str(), 1);
+  read_bios_lpt_table(table);
+  EXPECT_EQ(table[0], 0x3BC) << "a named cable hides the real ports";
+}
+
+}  // namespace
+}  // namespace mirvo
