@@ -1,14 +1,27 @@
-// errexit.cpp — a minimal fatal exit: the message, then status 255.
+// errexit.cpp — the fatal exit.
 #include "link/errexit.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "link/setup.h"
+
 namespace mirvo {
 
+void (*leave_full_screen)() = nullptr;
+
 void errexit(const char* message) {
-  std::printf("%s\n", message);
+  port_reset();
+  if (leave_full_screen) leave_full_screen();
+  std::printf("\n%s\n", message ? message : "An unknown error occured.");
+  if (original_path[0] && chdir(original_path) != 0) {
+    // Nowhere better to go; the program ends anyway.
+  }
+  std::printf("Press Return to exit.\n");
   std::fflush(stdout);
+  std::getchar();
   std::exit(255);
 }
 

@@ -1,9 +1,17 @@
-// errexit.h — the one fatal exit of the main program.
+// errexit.h — the one fatal exit of the main program: the port to rest, the
+// terminal out of full-screen mode, the message, back to the start folder,
+// a key press, status 255.
 #pragma once
 
 namespace mirvo {
 
-// Prints `message` and ends the program with status 255. Never returns.
+// Set by MirvoShell while it has the terminal in full-screen mode; errexit
+// calls it (when set) to give the terminal back before printing.
+extern void (*leave_full_screen)();
+
+// port_reset, leave full-screen mode, print an empty line and `message` (or
+// "An unknown error occured." when null), change back to original_path,
+// print "Press Return to exit.", read one character, exit with status 255.
 [[noreturn]] void errexit(const char* message);
 
 }  // namespace mirvo

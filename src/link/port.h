@@ -51,8 +51,9 @@ int open_port(char default_end);
 void close_port();
 
 // Fills table[0..2] with the base addresses of LPT1..LPT3 (0: no port): the
-// open port's table; before open_port, the machine's real ports, or where it
-// has none, the base the cable would have (`print_port`).
+// open port's table; before open_port, what it would find: the machine's
+// real ports, or with $MIRVO_CABLE set or no real port, the cable's base (from
+// its file when there is one, else `print_port`).
 void read_bios_lpt_table(uint16_t table[3]);
 
 // Where the programs keep the virtual cable when $MIRVO_CABLE is unset and

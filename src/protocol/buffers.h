@@ -19,6 +19,12 @@ extern char* dir_buffer;           // (listing_lines() + 2) * 128 bytes; null be
 extern size_t dir_buffer_size;     // bytes held by dir_buffer
 extern int dir_scan_lower_case;    // 1: directory scans deliver names in lower case
 
+// The buffer file streams use while files go over, and its actual size: no
+// user lends a stream more of it than file_buffer_size bytes. Allocated once
+// at link setup.
+extern char* file_buffer;
+extern size_t file_buffer_size;
+
 // Sets the directory-scan case mode from a CaseSensitive value: off means
 // every scanned name is delivered in lower case.
 void set_scan_case(int case_sensitive);

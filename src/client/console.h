@@ -1,0 +1,28 @@
+// console.h — the few console operations the client and server need beyond
+// printf: clearing the screen, one key without echo, one input line.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace mirvo {
+
+// Clears the terminal; does nothing when standard output is not a terminal,
+// so that logs and pipes stay plain text.
+void clear_screen();
+
+// 1 when standard output is a terminal.
+int output_is_terminal();
+
+// Reads one key from the terminal without echo and returns it; EOF when no
+// terminal can be read.
+int read_key();
+
+// Reads one line from `in` into `buffer` (`size` bytes), without its line
+// end (a carriage return before it is dropped too). Characters beyond
+// size - 1 are read and discarded, so the next call starts on the next line.
+// Returns 1 when a line (possibly a last one without line end) was read,
+// 0 at end of input.
+int read_line(FILE* in, char* buffer, size_t size);
+
+}  // namespace mirvo

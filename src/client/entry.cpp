@@ -1,0 +1,80 @@
+// entry.cpp — command line and configuration file of the main program.
+#include "client/entry.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/primitives.h"
+
+namespace mirvo {
+
+char cfg_fname[PATH_BUF];
+char remote_machine[PATH_BUF];
+const char* const version_line = "Version 3.01 (compiled on " __DATE__ ")";
+
+int config_file(const char* path, int write) {
+  return write ? update_config(path, configs, MIRVO_SECTION)
+               : input_config(path, configs, MIRVO_SECTION);
+}
+
+namespace {
+
+[[noreturn]] void usage() {
+  std::printf(
+      "Usage:\nMIRVO [-s] [-f configfile] [-b batchfile]\n'-s' stands for MIRVO Server\n"
+      "'-f configfile' points to MIRVO alternate configuration file\n"
+      "'-b batchfile' points to MIRVO batch file\n\n");
+  std::exit(1);
+}
+
+void copy_path(char* dst, const char* src) { std::snprintf(dst, PATH_BUF, "%s", src); }
+
+}  // namespace
+
+int zpracovani_parametru(int argc, char** argv) {
+  char path[PATH_BUF] = "";
+  int found = hledej_config(argv[0], path);
+  const char* batch = nullptr;
+
+  opterr = 0;  // the usage text says all there is to say
+  int option;
+  while ((option = getopt(argc, argv, "sf:b:")) != -1) {
+    switch (option) {
+      case 's':
+        client = 0;
+        break;
+      case 'f':
+        copy_path(path, optarg);
+        found = file_exists(path);
+        break;
+      case 'b':
+        batch = optarg;
+        break;
+      default:
+        usage();
+    }
+  }
+
+  if (found) {
+    std::printf("Configuration file used: %s\n", path);
+    int result = config_file(path, 0);
+    if (dirbuf_lines < 1) dirbuf_lines = 1;
+    if (time_out < 1) time_out = 1;
+    if (!client) shell = 0;
+    if (result < 0)
+      std::printf("Error while reading/processing the config file.\n\n");
+    else
+      std::printf("(valid directives found: %d)\n\n", result);
+  } else {
+    std::printf("Configuration file not found.\nIt's being created: %s\n\n", path);
+    config_file(path, 1);
+  }
+  if (batch != nullptr) copy_path(autoexec, batch);
+  copy_path(cfg_fname, path);
+  return optind;
+}
+
+}  // namespace mirvo

@@ -1,0 +1,26 @@
+// entry.h — the main program's command line and configuration steps, and
+// the little state they leave for the rest of the client.
+#pragma once
+
+#include "config/global.h"
+
+namespace mirvo {
+
+extern char cfg_fname[PATH_BUF];       // the configuration file in use (SAVE writes it)
+extern char remote_machine[PATH_BUF];  // the server's machine description
+
+// "Version 3.01 (compiled on <build date>)", for the banner and STAT.
+extern const char* const version_line;
+
+// Reads (`write` 0) or rewrites (`write` 1) the "[MIRVO]" section of the
+// file at `path`. Returns the reader's or writer's result: for reading the
+// number of directives applied, negative on error.
+int config_file(const char* path, int write);
+
+// Parses the options "sf:b:" (setting `client`), finds and reads the
+// configuration file or creates it with the defaults, and applies -b.
+// Prints the usage text and exits with code 1 on a bad command line.
+// Returns the index of the first argument after the options.
+int zpracovani_parametru(int argc, char** argv);
+
+}  // namespace mirvo

@@ -1,0 +1,378 @@
+// interpreter.cpp — the client's command interpreter and settings display.
+#include "client/interpreter.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/console.h"
+#include "client/entry.h"
+#include "client/viewer.h"
+#include "config/global.h"
+#include "files/dirops.h"
+#include "files/listing.h"
+#include "files/match.h"
+#include "files/paths.h"
+#include "link/primitives.h"
+#include "link/setup.h"
+#include "protocol/buffers.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr int GO_ON = -1;  // a command's result when the interpreter goes on
+
+struct Session {
+  FILE* in;
+  int from_shell;
+};
+
+struct Command {
+  const char* word;
+  int (*run)(Session& session, const char* arg, int param);
+  int param;
+};
+
+// The settings switched by ON/OFF commands, and their display lines.
+struct Switch {
+  int* value;
+  int line;
+  bool remote;  // the server must learn of it through a parameter record
+};
+const Switch switches[] = {
+    {&hash_mark, 1, false},      {&_case_sensitive, 2, true}, {&_default_overwrite, 3, true},
+    {&_send_subdir, 4, true},    {&_keep_timestamp, 5, true}, {&_checksum, 8, true},
+};
+
+const char* yes_no(int value) { return value ? "YES" : "NO"; }
+
+int say(const char* message) {
+  std::puts(message);
+  return GO_ON;
+}
+
+int quit(Session& session, const char*, int word) {
+  if (session.from_shell) return say("Type EXIT instead");
+  write_word(static_cast<uint16_t>(word));
+  return 0;
+}
+
+int exit_to_shell(Session& session, const char*, int) {
+  return session.from_shell ? 1 : say("MirvoShell not available");
+}
+
+int pwd(Session&, const char*, int) {
+  char dir[PATH_BUF];
+  write_word(M_PWD);
+  receive_string_or_exit(dir, sizeof dir);
+  return say(dir);
+}
+
+int lpwd(Session&, const char*, int) {
+  char dir[PATH_BUF];
+  return say(get_cwd(dir, sizeof dir));
+}
+
+int cd(Session&, const char* arg, int) {
+  if (arg == nullptr) return say("ERROR: no directory given");
+  char dir[PATH_BUF];
+  write_word(M_CD);
+  send_string(arg);
+  uint16_t answer = read_word();
+  receive_string_or_exit(dir, sizeof dir);
+  if (answer == M_OK) std::fputs("Directory on server is now ", stdout);
+  return say(dir);
+}
+
+int lcd(Session&, const char* arg, int) {
+  if (arg == nullptr) return say("ERROR: no directory given");
+  char dir[PATH_BUF];
+  if (change_dir(arg, dir))
+    std::fputs("Local directory is now ", stdout);
+  return say(dir);
+}
+
+int md(Session&, const char* arg, int remote) {
+  if (arg == nullptr) return say("ERROR: no directory given");
+  int ok;
+  if (remote) {
+    write_word(M_MD);
+    send_string(arg);
+    ok = read_word() == M_OK;
+  } else {
+    ok = make_directory(arg) == 0;
+  }
+  return say(ok ? "OK" : "CAN'T CREATE DIRECTORY");
+}
+
+int dir(Session&, const char* arg, int remote) {
+  if (remote) {
+    write_word(M_DIR);
+    send_string(arg ? arg : "");
+    receive_string_or_exit(dir_buffer, dir_buffer_size);
+  } else {
+    list_dir(arg ? arg : "", dir_buffer, dir_buffer_size);
+  }
+  view(dir_buffer, 1);
+  return GO_ON;
+}
+
+int drv(Session&, const char*, int remote) {
+  if (remote) {
+    write_word(M_DRV);
+    receive_string_or_exit(dir_buffer, dir_buffer_size);
+  } else {
+    list_drives(dir_buffer, dir_buffer_size);
+  }
+  view(dir_buffer, 1);
+  return GO_ON;
+}
+
+// The new name comes from the next line of the same input, so a batch file
+// gives it on the line after the command.
+int ren(Session& session, const char* arg, int remote) {
+  if (arg == nullptr) return say("ERROR: no file name");
+  if (is_pattern(arg)) return say("ERROR: wildcards not allowed");
+  std::fputs("New name: ", stdout);
+  char to[101];
+  if (!read_line(session.in, to, sizeof to) || to[0] == '\0') return say("ERROR: no file name");
+  int result;
+  if (remote) {
+    write_word(M_REN);
+    send_string(arg);
+    send_string(to);
+    result = read_word();
+  } else {
+    result = rename_entry(arg, to);
+  }
+  return say(result == 0 ? "OK" : "CAN'T RENAME FILE");
+}
+
+int switch_setting(Session&, const char* arg, int index) {
+  const Switch& s = switches[index];
+  if (arg == nullptr)
+    *s.value = !*s.value;
+  else
+    *s.value = strcasecmp(arg, "ON") == 0 || strcasecmp(arg, "YES") == 0;
+  if (s.remote) send_parameters();
+  print_status(s.line);
+  return GO_ON;
+}
+
+int pglen(Session&, const char* arg, int) {
+  if (arg != nullptr) page_length = static_cast<int16_t>(std::strtol(arg, nullptr, 10));
+  print_status(6);
+  return GO_ON;
+}
+
+int sort(Session&, const char* arg, int) {
+  if (arg != nullptr) {
+    _sort_jak = arg[0];
+    send_parameters();
+  }
+  print_status(7);
+  return GO_ON;
+}
+
+int show_settings(Session&, const char*, int) {
+  print_status(0);
+  return GO_ON;
+}
+
+int save(Session&, const char*, int) {
+  config_file(cfg_fname, 1);
+  return GO_ON;
+}
+
+struct HelpLine {
+  const char* command;
+  const char* argument;
+  const char* description;
+};
+// A null command separates the groups.
+const HelpLine help_lines[] = {
+    {"QUIT", "", "quit both Client and Server (AKA bye)"},
+    {"LQUIT", "", "quit only Client, Server wait for another session"},
+    {"EXIT", "", "go back to MirvoShell"},
+    {nullptr, nullptr, nullptr},
+    {"PUT", "template", "send local files (from Client) to Server"},
+    {"GET", "template", "receive files from Server to Client"},
+    {"DIR", "[template]", "display file list on Server (AKA ls)"},
+    {"LDIR", "[template]", "display local file list (AKA lls)"},
+    {"DEL", "template", "delete files on Server (AKA rm)"},
+    {"LDEL", "template", "delete local files (AKA lrm)"},
+    {"REN", "filename", "rename file on Server"},
+    {"LREN", "filename", "rename local file"},
+    {nullptr, nullptr, nullptr},
+    {"PWD", "", "print current working directory on Server"},
+    {"LPWD", "", "print current working directory on Client"},
+    {"CD", "dir", "change directory on Server"},
+    {"LCD", "dir", "change local directory (on Client)"},
+    {"MD", "dir", "make directory on Server (AKA mkdir)"},
+    {"LMD", "dir", "make directory on Client (AKA lmkdir)"},
+    {"DRV", "", "display drives on Server"},
+    {"LDRV", "", "display local drives"},
+    {nullptr, nullptr, nullptr},
+    {"HASH", "[ON/OFF]", "display hash marks (= dot per block)"},
+    {"CASE", "[ON/OFF]", "upper/lower-case sensitive matching"},
+    {"OVER", "[ON/OFF]", "overwritting of existing files without asking"},
+    {"SUBD", "[ON/OFF]", "sending whole subdirectory trees"},
+    {"KEEP", "[ON/OFF]", "keeping timestamp of copied files"},
+    {"CRC", "[ON/OFF]", "do CRC (check sum) of every block"},
+    {"PGLEN", "[number]", "length of view page"},
+    {"SORT", "[NnEeSsDdU]", "sorting of dir listing by Name, Ext, Size, Date, Unsorted"},
+    {nullptr, nullptr, nullptr},
+    {"STAT", "", "display actual settings"},
+    {"SAVE", "", "save actual settings into configuration file"},
+};
+
+int help(Session&, const char*, int) {
+  std::string text = "\n MIRVO commands:\n\n";
+  char line[128];
+  for (const HelpLine& h : help_lines) {
+    if (h.command == nullptr) {
+      text += '\n';
+      continue;
+    }
+    std::snprintf(line, sizeof line, "%-8s%-13s%s\n", h.command, h.argument, h.description);
+    text += line;
+  }
+  view(text.c_str(), 0);
+  return GO_ON;
+}
+
+// In the order the words are tested. The file-moving commands (put, GET,
+// del/rm, LDEL/lrm) belong between LDRV and ren; until the file transfer
+// provides them they count as unknown words.
+const Command commands[] = {
+    {"quit", quit, M_QUIT},
+    {"LQUIT", quit, M_LQUIT},
+    {"bye", quit, M_QUIT},
+    {"EXIT", exit_to_shell, 0},
+    {"pwd", pwd, 0},
+    {"LPWD", lpwd, 0},
+    {"cd", cd, 0},
+    {"LCD", lcd, 0},
+    {"md", md, 1},
+    {"mkdir", md, 1},
+    {"LMD", md, 0},
+    {"LMKDIR", md, 0},
+    {"dir", dir, 1},
+    {"ls", dir, 1},
+    {"LDIR", dir, 0},
+    {"LLS", dir, 0},
+    {"drv", drv, 1},
+    {"LDRV", drv, 0},
+    {"ren", ren, 1},
+    {"LREN", ren, 0},
+    {"HASH", switch_setting, 0},
+    {"CASE", switch_setting, 1},
+    {"OVER", switch_setting, 2},
+    {"SUBD", switch_setting, 3},
+    {"KEEP", switch_setting, 4},
+    {"CRC", switch_setting, 5},
+    {"PGLEN", pglen, 0},
+    {"SORT", sort, 0},
+    {"STAT", show_settings, 0},
+    {"SAVE", save, 0},
+    {"HELP", help, 0},
+};
+
+// Splits `line` in place into the command word and its argument (null when
+// nothing follows the separator). Returns null for a line without a word.
+char* split_command(char* line, const char** arg) {
+  char* p = line;
+  while (*p == ' ') ++p;
+  if (*p == '\0') return nullptr;
+  char* word = p;
+  while (*p != '\0' && *p != ' ') ++p;
+  *arg = nullptr;
+  if (*p != '\0') {
+    *p++ = '\0';
+    if (*p != '\0') *arg = p;
+  }
+  return word;
+}
+
+}  // namespace
+
+void print_status(int which) {
+  auto shown = [which](int line) { return which == 0 || which == line; };
+  if (which == 0) std::printf("%s\n\n", version_line);
+  if (shown(1))
+    std::printf("Hash mark: %s (block size is %ld kB)\n", yes_no(hash_mark),
+                static_cast<long>(buffer_len / 1024));
+  if (shown(2))
+    std::printf("Upper/lower-case sensitive matching of filenames: %s\n", yes_no(_case_sensitive));
+  if (shown(3)) std::printf("Overwrite existing files without asking: %s\n", yes_no(_default_overwrite));
+  if (shown(4)) std::printf("Sending whole subdirectory trees: %s\n", yes_no(_send_subdir));
+  if (shown(5)) std::printf("Keep timestamp of copied files: %s\n", yes_no(_keep_timestamp));
+  if (shown(8)) std::printf("CRC (check sum) of every copied block: %s\n", yes_no(_checksum));
+  if (shown(6)) std::printf("Page length is %d lines\n", page_length);
+  if (shown(7)) {
+    unsigned char order = static_cast<unsigned char>(_sort_jak);
+    const char* key = nullptr;
+    switch (std::tolower(order)) {
+      case 'n': key = "name"; break;
+      case 'e': key = "extension"; break;
+      case 's': key = "size"; break;
+      case 'd': key = "date & time"; break;
+    }
+    if (key == nullptr)
+      std::printf("Dir listing is unsorted\n");
+    else
+      std::printf("%sorting by file %s\n", std::islower(order) ? "Descended s" : "S", key);
+  }
+  std::printf("\n");
+}
+
+int do_client(int flag, FILE* input) {
+  FILE* in = input ? input : stdin;
+  bool batch = in != stdin;
+  if (batch) {
+    std::printf("\nMIRVO file transfer client in batch mode:\n\n");
+  } else {
+    std::printf("\n                            File transfer client\n\n");
+    print_status(0);
+    std::printf("Client machine: %s\n", local_machine);
+    std::printf("Server machine: %s\n\n", remote_machine);
+  }
+  if (flag) std::printf("Type EXIT to return back to MirvoShell\n\n");
+
+  Session session{in, flag};
+  char line[PATH_BUF];
+  for (;;) {
+    if (!batch) std::fputs(">>", stdout);
+    if (!read_line(in, line, sizeof line)) {
+      if (batch || flag) return 1;
+      // Nobody is left to type: leave the server ready for the next client.
+      std::putchar('\n');
+      write_word(M_LQUIT);
+      return 0;
+    }
+    const char* arg;
+    char* word = split_command(line, &arg);
+    if (word == nullptr) continue;
+    const Command* command = nullptr;
+    for (const Command& c : commands)
+      if (strcasecmp(word, c.word) == 0) {
+        command = &c;
+        break;
+      }
+    if (command == nullptr) {
+      say("UNKNOWN COMMAND");
+      continue;
+    }
+    int result = command->run(session, arg, command->param);
+    if (result != GO_ON) return result;
+  }
+}
+
+}  // namespace mirvo

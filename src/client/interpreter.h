@@ -1,0 +1,22 @@
+// interpreter.h — the client's command interpreter: one command per line,
+// typed (interactive mode) or read from a batch file (batch mode), and the
+// settings display.
+#pragma once
+
+#include <cstdio>
+
+namespace mirvo {
+
+// Runs the interpreter on `input` (standard input when null; any other
+// stream means batch mode). `flag` is nonzero when MirvoShell calls it.
+// Returns 0 after quit, LQUIT or bye (the connection is over; also when
+// standard input ends in interactive mode, which counts as LQUIT), and 1 at
+// the end of a batch file or after EXIT from MirvoShell.
+int do_client(int flag, FILE* input);
+
+// Prints the settings display: every line for `which` 0, otherwise only the
+// line of that number (1 hash, 2 case, 3 overwrite, 4 subdirectories,
+// 5 time stamps, 6 page length, 7 sort order, 8 CRC); then an empty line.
+void print_status(int which);
+
+}  // namespace mirvo

@@ -1,0 +1,38 @@
+// mirvo_main.cpp — the main program: client by default, server with -s.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "client/console.h"
+#include "client/entry.h"
+#include "client/session.h"
+#include "link/errexit.h"
+#include "link/port.h"
+#include "link/primitives.h"
+#include "link/setup.h"
+#include "protocol/handshake.h"
+#include "protocol/server.h"
+
+using namespace mirvo;
+
+int main(int argc, char** argv) {
+  clear_screen();
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  install_catch_ctrl_c();
+  INT_flag = 0;
+  std::printf("MIRVO - file transfer over a parallel cable\n%s\n\n", version_line);
+
+  int first = zpracovani_parametru(argc, argv);
+  if (open_port(client ? 'a' : 'b') < 0) errexit("The parallel port cannot be used.");
+  inicializace();
+  client_server_handshaking(client);
+  if (client)
+    run_client(argc - first, argv + first);
+  else
+    do_server();
+
+  port_reset();
+  if (chdir(original_path) != 0) std::printf("Cannot return to %s\n", original_path);
+  close_port();
+  return 0;
+}

@@ -1,0 +1,58 @@
+// session.cpp — the client's connection, from the parameter record to the
+// end of the interactive part.
+#include "client/session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "client/entry.h"
+#include "client/interpreter.h"
+#include "config/global.h"
+#include "link/primitives.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
+
+namespace mirvo {
+
+namespace {
+
+// Runs the autoexec or -b batch file. Returns 0 when a command in it ended
+// the connection, else 1.
+int run_autoexec() {
+  if (autoexec[0] == '\0') return 1;
+  struct stat st;
+  if (stat(autoexec, &st) != 0) {
+    std::printf("Autoexec file '%s' not found.\n", autoexec);
+    sleep(2);
+    return 1;
+  }
+  FILE* batch = std::fopen(autoexec, "rb");
+  if (batch == nullptr) return 1;  // there but unreadable: skipped
+  int goes_on = do_client(0, batch);
+  std::fclose(batch);
+  return goes_on;
+}
+
+}  // namespace
+
+void run_client(int count, char** files) {
+  send_parameters();
+  write_word(M_GETINFO);
+  receive_string_or_exit(remote_machine, sizeof remote_machine);
+  if (!run_autoexec()) return;
+  if (count > 0) {
+    // Sending the named files (and then M_QUIT or M_LQUIT) belongs to the
+    // file transfer, which is not built yet.
+    std::printf("Sending files named on the command line is not available yet (%s ...).\n",
+                files[0]);
+  }
+  if (shell) {
+    // MirvoShell (do_shell) takes over here once it exists.
+    std::printf("MirvoShell is not available yet; using the command interpreter.\n");
+  }
+  do_client(0, nullptr);
+}
+
+}  // namespace mirvo

@@ -1,0 +1,73 @@
+// viewer.cpp — paging text and listings on the console.
+#include "client/viewer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "client/console.h"
+#include "files/listing.h"
+#include "link/setup.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr int LINE = 128;  // one listing line
+constexpr int TAIL = 28;   // size, date and time, line end
+
+bool listing_line(const char* p) { return strnlen(p, LINE) == LINE; }
+
+// Width of the name column: the longest name, at most what the page allows.
+int name_column(const char* text) {
+  int width = 0;
+  for (const char* p = text; listing_line(p); p += LINE) {
+    int n = real_delka_jmena(p, 0);
+    if (n > width) width = n;
+  }
+  if (width > page_width - TAIL) width = page_width - TAIL;
+  return width < 1 ? 1 : width;
+}
+
+// Writes one row starting at `p`; returns where the next row starts.
+const char* show_row(const char* p, int listing, int width) {
+  if (listing && listing_line(p)) {
+    std::fwrite(orez_jmeno(p, width), 1, static_cast<size_t>(width), stdout);
+    std::fwrite(p + 100, 1, TAIL, stdout);
+    return p + LINE;
+  }
+  int columns = 0;
+  while (*p) {
+    char c = *p++;
+    std::putchar(c);
+    if (c == '\n' || ++columns >= page_width - 1) break;
+  }
+  return p;
+}
+
+}  // namespace
+
+void view(const char* text, int listing) {
+  if (!output_is_terminal()) {
+    std::fputs(text, stdout);
+    std::putchar('\n');
+    return;
+  }
+  int width = listing ? name_column(text) : 0;
+  int rows = 0;
+  const char* p = text;
+  while (*p) {
+    p = show_row(p, listing, width);
+    if (*p == '\0') break;
+    ++rows;
+    if (page_length <= 0 || rows < page_length - 2) continue;
+    std::fputs("..... more ..... [Return/Space/q]", stdout);
+    std::fflush(stdout);
+    int key = read_key();
+    std::printf("\r%35s\r", "");
+    if (key == 'q') return;
+    rows = (key == '\r' || key == '\n') ? page_length - 2 : 0;
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace mirvo

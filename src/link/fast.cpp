@@ -1,0 +1,158 @@
+// fast.cpp — the fast block loops. Everything a phase needs (backend,
+// register addresses, control value) sits in locals; the only calls are the
+// register accesses and the vDSO clock read, neither of which blocks.
+#include "link/fast.h"
+
+#include "config/global.h"
+#include "link/block.h"
+#include "link/clock.h"
+#include "link/lines.h"
+#include "link/port.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr uint8_t BUSY = 0x80;
+
+// The fast loops take whole bytes on the data register. With the adapter the
+// byte must go through its latch and come back as nibbles, which only the
+// portable routines do, so the adapter keeps them even on a port that could
+// turn its data lines around.
+bool fast_path() { return port_type != 0 && cable_type != 0 && !PCunidirect; }
+
+// The registers and the strobe values of one fast transfer.
+struct FastPort {
+  PortBackend* port;
+  uint16_t data, status, control;
+  uint8_t released, raised;  // control with strobe bit clear / set
+  int64_t limit_ns;          // one wait's bound
+
+  FastPort() : port(port_backend), data(data_reg()), status(status_reg()), control(control_reg()) {
+    released = port->in(control) & ~0x01;
+    raised = static_cast<uint8_t>(released + 1);
+    limit_ns = int64_t{time_out} * 1000000000;
+  }
+
+  // Polls the peer's strobe for `level` (BUSY or 0); the clock is read only
+  // once the first poll has missed.
+  bool wait(uint8_t level) {
+    if ((port->in(status) & BUSY) == level) return true;
+    const int64_t deadline = fast_clock_ns() + limit_ns;
+    for (;;) {
+      if ((port->in(status) & BUSY) == level) return true;
+      if (fast_clock_ns() >= deadline) return false;
+    }
+  }
+};
+
+// The byte at position i of a block being sent; the pad byte past its end.
+inline uint8_t byte_at(const uint8_t* block, int32_t n, int32_t i) { return i < n ? block[i] : 0; }
+
+int client_write_loop(const uint8_t* block, int32_t n) {
+  FastPort p;
+  const int32_t cycles = n / 2 + 1;
+  int32_t i = 0;
+  for (int32_t c = 0; c < cycles; ++c) {
+    if (c != 0) {
+      p.port->out(p.data, block[i++]);
+      p.port->out(p.control, p.released);
+      if (!p.wait(0)) return -1;
+    }
+    p.port->out(p.data, byte_at(block, n, i++));
+    p.port->out(p.control, p.raised);
+    if (!p.wait(BUSY)) return -1;
+  }
+  p.port->out(p.control, p.released);
+  return p.wait(0) ? 0 : -1;
+}
+
+int server_read_loop(uint8_t* block, int32_t n) {
+  FastPort p;
+  const int32_t cycles = n / 2 + 1;
+  int32_t i = 0;
+  for (int32_t c = 0; c < cycles; ++c) {
+    if (c != 0) {
+      block[i++] = p.port->in(p.data);
+      p.port->out(p.control, p.released);
+    }
+    if (!p.wait(BUSY)) return -1;
+    uint8_t value = p.port->in(p.data);
+    if (i < n) block[i] = value;
+    ++i;
+    p.port->out(p.control, p.raised);
+    if (!p.wait(0)) return -1;
+  }
+  p.port->out(p.control, p.released);
+  return 0;
+}
+
+int server_write_loop(const uint8_t* block, int32_t n) {
+  FastPort p;
+  const int32_t cycles = n / 2 + 1;
+  int32_t i = 0;
+  for (int32_t c = 0; c < cycles; ++c) {
+    if (c != 0) {
+      p.port->out(p.data, block[i++]);
+      p.port->out(p.control, p.released);
+      if (!p.wait(BUSY)) return -1;
+    }
+    p.port->out(p.data, byte_at(block, n, i++));
+    p.port->out(p.control, p.raised);
+    if (!p.wait(0)) return -1;
+  }
+  p.port->out(p.control, p.released);
+  return 0;
+}
+
+int client_read_loop(uint8_t* block, int32_t n) {
+  FastPort p;
+  const int32_t cycles = n / 2 + 1;
+  int32_t i = 0;
+  for (int32_t c = 0; c < cycles; ++c) {
+    if (c != 0) block[i++] = p.port->in(p.data);
+    p.port->out(p.control, p.raised);
+    if (!p.wait(BUSY)) return -1;
+    uint8_t value = p.port->in(p.data);
+    if (i < n) block[i] = value;
+    ++i;
+    p.port->out(p.control, p.released);
+    if (!p.wait(0)) return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int fast_client_write_block(const uint8_t* block, int32_t n) {
+  if (cable_type != 0) set_output();
+  int result = fast_path() ? client_write_loop(block, n) : client_write_block(block, n);
+  if (cable_type != 0) set_input();
+  return result;
+}
+
+int fast_server_read_block(uint8_t* block, int32_t n) {
+  if (cable_type != 0) set_input();
+  return fast_path() ? server_read_loop(block, n) : server_read_block(block, n);
+}
+
+int fast_server_write_block(const uint8_t* block, int32_t n) {
+  // The client's ready strobe first, as the portable routine waits for it;
+  // on the LapLink cable that routine then finds it already raised.
+  if (wait_for_peer(1)) {
+    set_input();
+    strobe_low();
+    return -1;
+  }
+  if (cable_type != 0) set_output();
+  int result = fast_path() ? server_write_loop(block, n) : server_write_block(block, n);
+  if (cable_type != 0) set_input();
+  return result;
+}
+
+int fast_client_read_block(uint8_t* block, int32_t n) {
+  if (cable_type != 0) set_input();
+  return fast_path() ? client_read_loop(block, n) : client_read_block(block, n);
+}
+
+}  // namespace mirvo

@@ -1,0 +1,91 @@
+// primitives.cpp — block, word and long transfer, the wait for the client
+// and the break flag.
+#include "link/primitives.h"
+
+#include <csignal>
+
+#include "config/global.h"
+#include "link/block.h"
+#include "link/clock.h"
+#include "link/errexit.h"
+#include "link/fast.h"
+#include "link/lines.h"
+
+namespace mirvo {
+
+int client = 1;
+std::atomic<int> INT_flag{0};
+
+static_assert(std::atomic<int>::is_always_lock_free, "INT_flag is set from a signal handler");
+
+namespace {
+
+constexpr const char* TIMEOUT_MESSAGE = "Timeout. Please increase Timeout value in MIRVO config file.";
+
+void check(int result) {
+  if (result < 0) errexit(TIMEOUT_MESSAGE);
+}
+
+}  // namespace
+
+void read_block(uint8_t* block, int32_t n) {
+  if (client)
+    check(_assembler ? fast_client_read_block(block, n) : client_read_block(block, n));
+  else
+    check(_assembler ? fast_server_read_block(block, n) : server_read_block(block, n));
+}
+
+void write_block(const uint8_t* block, int32_t n) {
+  if (client)
+    check(_assembler ? fast_client_write_block(block, n) : client_write_block(block, n));
+  else
+    check(_assembler ? fast_server_write_block(block, n) : server_write_block(block, n));
+}
+
+uint16_t read_word() {
+  uint8_t b[2];
+  read_block(b, 2);
+  return static_cast<uint16_t>(b[0] << 8 | b[1]);
+}
+
+void write_word(uint16_t word) {
+  const uint8_t b[2] = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+  write_block(b, 2);
+}
+
+uint32_t read_long() {
+  uint8_t b[4];
+  read_block(b, 4);
+  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+}
+
+void write_long(uint32_t value) {
+  const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                        static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  write_block(b, 4);
+}
+
+void wait_for_client() {
+  while (!peer_strobe()) {
+    sleep_ms(100);
+    if (user_break()) errexit("Waiting for client interrupted by user.");
+  }
+}
+
+int user_break() {
+  // The interrupt signal is the break; there is no portable way to read a
+  // held modifier-key chord from a terminal.
+  return INT_flag.exchange(0);
+}
+
+void catch_ctrl_c(int) { INT_flag.store(1); }
+
+void install_catch_ctrl_c() {
+  struct sigaction action {};
+  action.sa_handler = catch_ctrl_c;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // stays installed; reads resume after a break
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace mirvo

@@ -1,0 +1,44 @@
+// primitives.h — what everything above the link uses to talk to the other
+// side: blocks, 16-bit words and 32-bit longs (most significant byte first),
+// the server's wait for the client, and the user's break.
+//
+// The block routine is chosen by side (`client`) and FastRoutines; a time-out
+// never comes back to the caller: it ends the program through errexit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace mirvo {
+
+// 1 on the client, 0 on the server; set by the program entry.
+extern int client;
+
+// Set to 1 by the interrupt signal; read and cleared by user_break.
+extern std::atomic<int> INT_flag;
+
+// Fills block with n bytes from the other side.
+void read_block(uint8_t* block, int32_t n);
+
+// Sends n bytes to the other side.
+void write_block(const uint8_t* block, int32_t n);
+
+uint16_t read_word();
+void write_word(uint16_t word);
+uint32_t read_long();
+void write_long(uint32_t value);
+
+// Waits, without a time limit, until the other side raises its strobe (starts
+// its next block). A break from the user ends the program.
+void wait_for_client();
+
+// 1 when an interrupt signal came since the last call, else 0.
+int user_break();
+
+// The interrupt-signal handler: remembers the signal in INT_flag.
+void catch_ctrl_c(int signal_number);
+
+// Installs catch_ctrl_c for SIGINT.
+void install_catch_ctrl_c();
+
+}  // namespace mirvo

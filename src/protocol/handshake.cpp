@@ -1,0 +1,76 @@
+// handshake.cpp — the four-word connection handshake on either side.
+#include "protocol/handshake.h"
+
+#include <cstdio>
+
+#include "config/global.h"
+#include "link/errexit.h"
+#include "link/clock.h"
+#include "link/lines.h"
+#include "link/primitives.h"
+#include "protocol/words.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr const char* WRONG_REVISION =
+    "Other side uses different revision of MIRVO communication protocol.";
+
+// The answer to M_HELLO_SERVER, in a fresh handshake and on a reconnect.
+void answer_hello() {
+  write_word(M_HELLO_CLIENT);
+  if (read_word() != M_REVISION) {
+    write_word(M_QUIT);
+    errexit(WRONG_REVISION);
+  }
+  write_word(M_OK);
+}
+
+void client_side() {
+  if (peer_strobe())
+    errexit(
+        "Server has NOT been started yet - or a problem occured with parallel cable.\n"
+        "Check your HW and MIRVO configuration, then start Server *BEFORE* Client.");
+  sleep_ms(200);
+  write_word(M_HELLO_SERVER);
+  if (read_word() != M_HELLO_CLIENT) errexit("Other side is not MIRVO Server");
+  write_word(M_REVISION);
+  if (read_word() != M_OK) errexit(WRONG_REVISION);
+}
+
+void server_side() {
+  // A client that ended while sending leaves its strobe raised; its next
+  // start lowers it first, so wait that out rather than read garbage.
+  while (peer_strobe()) {
+    sleep_ms(100);
+    if (user_break()) errexit("Waiting for client startup interrupted by user.");
+  }
+  wait_for_client();
+  if (read_word() != M_HELLO_SERVER) {
+    write_word(M_QUIT);
+    errexit("Other side is not MIRVO Client");
+  }
+  answer_hello();
+}
+
+}  // namespace
+
+void client_server_handshaking(int side) {
+  std::printf("\n[%s] Connecting... ", side ? "CLIENT" : "SERVER");
+  std::fflush(stdout);
+  set_input();
+  strobe_low();
+  if (side)
+    client_side();
+  else
+    server_side();
+  std::printf("OK\n\n");
+}
+
+void answer_reconnect() {
+  answer_hello();
+  std::printf("Client reconnected.\n");
+}
+
+}  // namespace mirvo

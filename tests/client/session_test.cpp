@@ -1,0 +1,234 @@
+// A real server and a real client over a virtual cable: browsing the
+// server's disk from the client, as a user would.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "../support/bench.h"
+#include "listing_util.h"
+
+namespace mirvo::testing {
+namespace {
+
+TEST(Session, BrowsesTheServerDisk) {
+  Bench bench;
+  std::string srv = bench.server_dir();
+  mkdir((srv + "/Docs").c_str(), 0755);
+  write_file(srv + "/a.txt", "hello");
+  write_file(srv + "/notes.md", "");
+  Process& server = bench.start_server();
+  std::string out = bench.run_client(
+      "pwd\ncd Docs\ncd missing\ncd ..\nmd newdir\nmd newdir\nren a.txt\nb.txt\n"
+      "dir\nls *.txt\ndrv\nquit\n");
+
+  std::string root = real_path(srv);
+  EXPECT_TRUE(contains(out, ">>" + root + "\n")) << out;
+  EXPECT_TRUE(contains(out, ">>Directory on server is now " + root + "/Docs\n")) << out;
+  EXPECT_TRUE(contains(out, ">>BAD DIRECTORY\n")) << out;
+  EXPECT_TRUE(contains(out, ">>Directory on server is now " + root + "\n")) << out;
+  EXPECT_TRUE(contains(out, ">>OK\n>>CAN'T CREATE DIRECTORY\n")) << out;
+  EXPECT_TRUE(path_exists(srv + "/newdir"));
+  EXPECT_TRUE(contains(out, ">>New name: OK\n")) << out;
+  EXPECT_EQ(read_file(srv + "/b.txt"), "hello");
+  EXPECT_FALSE(path_exists(srv + "/a.txt"));
+
+  // dir: everything, directories first, full 128-character lines.
+  size_t dir_at = out.find(">>Docs ");
+  ASSERT_NE(dir_at, std::string::npos) << out;
+  std::string whole = out.substr(dir_at);
+  EXPECT_TRUE(is_dir_line(listing_line(whole, "Docs")));
+  EXPECT_TRUE(is_dir_line(listing_line(whole, "newdir")));
+  EXPECT_EQ(listing_line(whole, "b.txt").substr(100, 10), "         5");
+  EXPECT_EQ(listing_line(whole, "notes.md").substr(100, 10), "         0");
+  EXPECT_TRUE(contains(whole, "     1 kB in    4 files,")) << whole;
+
+  // ls *.txt: only the match.
+  size_t ls_at = out.find(">>b.txt ");
+  ASSERT_NE(ls_at, std::string::npos) << out;
+  std::string matched = out.substr(ls_at, out.find("files,", ls_at) + 6 - ls_at);
+  EXPECT_FALSE(contains(matched, "notes.md"));
+  EXPECT_TRUE(contains(matched, "     1 kB in    1 files")) << matched;
+
+  // drv: at least one drive line.
+  size_t drv_at = out.find("files,", ls_at);
+  EXPECT_TRUE(contains(out.substr(drv_at), "     <DIR> ")) << out;
+
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+  EXPECT_TRUE(contains(server.output(), "QUIT command received\n"));
+}
+
+TEST(Session, CaseOffMatchesInLowerCaseAndReachesRealEntries) {
+  Bench bench;
+  std::string srv = bench.server_dir(), cli = bench.client_dir();
+  mkdir((srv + "/Docs").c_str(), 0755);
+  write_file(srv + "/README.TXT", "read me");
+  mkdir((cli + "/Local").c_str(), 0755);
+  write_file(cli + "/Local/Mine.TXT", "mine");
+  Process& server = bench.start_server();
+  std::string out = bench.run_client(
+      "ls *.txt\nCASE OFF\nls *.txt\ncd docs\ncd ..\nren readme.txt\nNotes.txt\n"
+      "md docs\nmd docs/sub\nLCD local\nLMD SUB\nLREN mine.txt\nYours.txt\nLDIR\nbye\n");
+
+  size_t case_off = out.find("Upper/lower-case sensitive matching of filenames: NO\n");
+  ASSERT_NE(case_off, std::string::npos) << out;
+  // Case on: *.txt does not match README.TXT; off: it does, shown in lower case.
+  EXPECT_EQ(listing_line(out.substr(0, case_off), "README.TXT"), "");
+  EXPECT_NE(listing_line(out.substr(case_off), "readme.txt"), "") << out;
+  EXPECT_TRUE(contains(out, "Directory on server is now " + real_path(srv) + "/Docs\n")) << out;
+  EXPECT_EQ(read_file(srv + "/Notes.txt"), "read me");
+  EXPECT_TRUE(contains(out, ">>CAN'T CREATE DIRECTORY\n>>OK\n")) << out;
+  EXPECT_TRUE(path_exists(srv + "/Docs/sub"));
+  EXPECT_FALSE(path_exists(srv + "/docs"));
+  EXPECT_TRUE(contains(out, "Local directory is now " + real_path(cli) + "/Local\n")) << out;
+  EXPECT_TRUE(path_exists(cli + "/Local/SUB"));
+  EXPECT_EQ(read_file(cli + "/Local/Yours.txt"), "mine");
+  EXPECT_NE(listing_line(out, "yours.txt"), "") << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
+TEST(Session, SettingsCommandsShowAndChangeTheirSettings) {
+  Bench bench;
+  write_file(bench.server_dir() + "/b.txt", "bb");
+  write_file(bench.server_dir() + "/a.txt", "a");
+  Process& server = bench.start_server();
+  std::string out = bench.run_client(
+      "HASH OFF\nCASE\nOVER yes\nSUBD  ON\nKEEP off\nCRC ON\nPGLEN 0\nSORT dx\nSORT U\nSORT\n"
+      "SORT n\nls\nSTAT\n   \nfrobnicate\ncd\nmd\nren\nren a*\nEXIT\nHELP\nSAVE\nquit\n");
+  const char* expected[] = {
+      ">>Hash mark: NO (block size is 50 kB)\n\n",
+      ">>Upper/lower-case sensitive matching of filenames: NO\n\n",
+      ">>Overwrite existing files without asking: YES\n\n",
+      ">>Sending whole subdirectory trees: NO\n\n",  // "  ON" is " ON": off
+      ">>Keep timestamp of copied files: NO\n\n",
+      ">>CRC (check sum) of every copied block: YES\n\n",
+      ">>Page length is 0 lines\n\n",
+      ">>Descended sorting by file date & time\n\n",
+      ">>Dir listing is unsorted\n\n>>Dir listing is unsorted\n\n",
+      ">>Descended sorting by file name\n\n",
+      ">>Version 3.01 (compiled on ",
+      ">>>>UNKNOWN COMMAND\n",
+      ">>ERROR: no directory given\n>>ERROR: no directory given\n>>ERROR: no file name\n"
+      ">>ERROR: wildcards not allowed\n>>MirvoShell not available\n",
+      "\n MIRVO commands:\n\nQUIT                 quit both Client and Server (AKA bye)\n",
+      "EXIT                 go back to MirvoShell\n\nPUT     template     send local files",
+      "SORT    [NnEeSsDdU]  sorting of dir listing by Name, Ext, Size, Date, Unsorted\n\n"
+      "STAT                 display actual settings\n",
+  };
+  for (const char* e : expected) EXPECT_TRUE(contains(out, e)) << "missing: " << e << "\n" << out;
+  // The server sorted its listing by the client's order: names descending.
+  EXPECT_LT(listing_pos(out, "b.txt"), listing_pos(out, "a.txt")) << out;
+
+  std::string saved = read_file(bench.client_cfg() + "/mirvo.cfg");
+  for (const char* line : {"HashMark = No", "CaseSensitive = No", "Overwritting = Yes",
+                           "ProcessSubDir = No", "KeepTimeStamp = No", "CRC = Yes", "DirSort = n",
+                           "Timeout = 2"})
+    EXPECT_TRUE(contains(saved, line)) << line << "\n" << saved;
+  EXPECT_EQ(wait_for(server, 10), 0);
+}
+
+TEST(Session, BatchFileRunsThenTheInteractivePart) {
+  Bench bench;
+  write_file(bench.server_dir() + "/a.txt", "x");
+  // ren takes its new name from the next line; the last line has no line end.
+  write_file(bench.client_dir() + "/batch.txt", "ren a.txt\nb.txt\nLMD made\r\npwd");
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("lpwd\nquit\n", 0, {"-b", "batch.txt"});
+  EXPECT_TRUE(contains(out, "\nMIRVO file transfer client in batch mode:\n\nNew name: OK\nOK\n" +
+                                real_path(bench.server_dir()) + "\n"))
+      << out;
+  EXPECT_TRUE(path_exists(bench.server_dir() + "/b.txt"));
+  EXPECT_TRUE(path_exists(bench.client_dir() + "/made"));
+  EXPECT_TRUE(contains(out, "File transfer client\n")) << out;
+  EXPECT_TRUE(contains(out, ">>" + real_path(bench.client_dir()) + "\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0);
+}
+
+TEST(Session, AutoexecThatQuitsEndsTheConnection) {
+  Bench bench("Autoexec = auto.txt\n");
+  write_file(bench.client_dir() + "/auto.txt", "pwd\nbye\nlpwd\n");
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("this is never read\n");
+  EXPECT_FALSE(contains(out, "File transfer client")) << out;
+  EXPECT_FALSE(contains(out, real_path(bench.client_dir()) + "\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
+TEST(Session, MissingBatchFileIsReportedAndTheSessionGoesOn) {
+  Bench bench;
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("quit\n", 0, {"-b", "missing.txt"});
+  EXPECT_TRUE(contains(out, "Autoexec file 'missing.txt' not found.\n")) << out;
+  EXPECT_TRUE(contains(out, "File transfer client")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0);
+}
+
+TEST(Session, LquitAndEndOfInputLeaveTheServerForTheNextClient) {
+  Bench bench;
+  Process& server = bench.start_server();
+  bench.run_client("pwd\nLQUIT\n");
+  EXPECT_TRUE(contains(server.output(),
+                       "LQUIT command received, Server will wait for another connection...\n"));
+  bench.run_client("pwd\n");  // input ends: as LQUIT
+  std::string out = bench.run_client("pwd\nquit\n");
+  EXPECT_TRUE(contains(out, ">>" + real_path(bench.server_dir()) + "\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
+TEST(Session, ClientReconnectsToARunningServer) {
+  Bench bench;
+  Process& server = bench.start_server();
+  // The first client stays at its prompt (its input never ends) and is killed.
+  std::string fifo = bench.path("stdin");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int hold = open(fifo.c_str(), O_RDWR);
+  Process first = spawn({mirvo_program()}, bench.client_dir(), bench.env(bench.client_cfg()), fifo,
+                        bench.path("first.out"));
+  EXPECT_TRUE(wait_until([&] { return contains(first.output(), ">>"); }, 10)) << first.output();
+  stop(first);
+  close(hold);
+
+  std::string out = bench.run_client("pwd\nquit\n");
+  EXPECT_TRUE(contains(out, ">>" + real_path(bench.server_dir()) + "\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0);
+  EXPECT_TRUE(contains(server.output(), "Client reconnected.\n")) << server.output();
+}
+
+TEST(Session, ClientStartedBeforeTheServerTimesOutAndTheServerWaitsItOut) {
+  Bench bench("Timeout = 1\n");
+  Process& early = bench.start_client("quit\n");
+  // Start the server only once the client is saying hello into the void.
+  ASSERT_TRUE(wait_until([&] { return bench.client_strobe_raised(); }, 10)) << early.output();
+  Process& server = bench.start_server();
+  EXPECT_EQ(wait_for(early, 20), 255);
+  EXPECT_TRUE(contains(early.output(), "Timeout. Please increase Timeout value in MIRVO config file."))
+      << early.output();
+  std::string out = bench.run_client("quit\n");
+  EXPECT_TRUE(contains(out, "[CLIENT] Connecting... OK\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
+TEST(CommandLine, BadOptionsPrintTheUsage) {
+  Bench bench;
+  for (auto args : {std::vector<std::string>{"-x"}, {"-f"}, {"-b"}}) {
+    std::string out = bench.run_client("", 1, args);
+    EXPECT_TRUE(contains(out, "Usage:\nMIRVO [-s] [-f configfile] [-b batchfile]\n"
+                              "'-s' stands for MIRVO Server\n")) << out;
+  }
+}
+
+TEST(CommandLine, NamedConfigFileIsCreatedWhenMissingAndShellFallsBack) {
+  Bench bench("Shell = Yes\n");  // the server never runs MirvoShell
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("STAT\nquit\n", 0, {"-f", "other.cfg"});
+  EXPECT_TRUE(contains(out, "Configuration file not found.\nIt's being created: other.cfg\n")) << out;
+  std::string created = read_file(bench.client_dir() + "/other.cfg");
+  EXPECT_TRUE(contains(created, "[MIRVO]\nPort = 378\n")) << created;
+  EXPECT_TRUE(contains(created, "Shell = Yes")) << created;
+  EXPECT_TRUE(contains(out, "MirvoShell is not available yet; using the command interpreter.\n"));
+  EXPECT_TRUE(contains(out, "File transfer client")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0);
+}
+
+}  // namespace
+}  // namespace mirvo::testing

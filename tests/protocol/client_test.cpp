@@ -1,0 +1,120 @@
+// The real client (`mirvo`) against a scripted server: servers that answer
+// wrong or send hostile input, and the parameter records the client's
+// settings commands send.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../support/bench.h"
+#include "../support/peer.h"
+#include "protocol/handshake.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
+
+namespace mirvo::testing {
+namespace {
+
+// Starts the scripted server and waits until it has printed its first line
+// (it is then listening); the client is started after it.
+Process scripted_server(Bench& bench, const std::function<int()>& script) {
+  Process peer = fork_peer(bench.cable(), 'b', 0, bench.path("peer.out"), script);
+  EXPECT_TRUE(wait_until([&] { return !peer.output().empty(); }, 10));
+  return peer;
+}
+
+// The scripted server's half of a good handshake and of the client's first
+// exchange (its parameter record and M_GETINFO).
+int serve_connection() {
+  client_server_handshaking(0);
+  wait_for_client();
+  PEER_CHECK(read_word() == M_PARS);
+  read_word();
+  read_long();
+  read_word();
+  read_word();
+  wait_for_client();
+  PEER_CHECK(read_word() == M_GETINFO);
+  send_string("scripted/peer");
+  return 0;
+}
+
+TEST(ClientHandshake, WrongServersEndTheClient) {
+  struct Case {
+    uint16_t hello_answer;
+    const char* message;
+  } cases[] = {
+      {0x4844, "\nOther side is not MIRVO Server\nPress Return to exit.\n"},
+      {M_HELLO_CLIENT, "\nOther side uses different revision of MIRVO communication protocol.\n"},
+  };
+  for (const Case& c : cases) {
+    Bench bench;
+    Process peer = scripted_server(bench, [&] {
+      std::printf("listening\n");
+      wait_for_client();
+      PEER_CHECK(read_word() == M_HELLO_SERVER);
+      write_word(c.hello_answer);
+      if (c.hello_answer == M_HELLO_CLIENT) {
+        PEER_CHECK(read_word() == M_REVISION);
+        write_word(M_QUIT);
+      }
+      return 0;
+    });
+    std::string out = bench.run_client("quit\n", 255);
+    EXPECT_TRUE(contains(out, c.message)) << out;
+    EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  }
+}
+
+TEST(ClientSettings, EachSettingsCommandSendsItsRecord) {
+  Bench bench;
+  Process peer = scripted_server(bench, [] {
+    client_server_handshaking(0);
+    for (;;) {
+      wait_for_client();
+      uint16_t word = read_word();
+      if (word == M_QUIT) return 0;
+      if (word == M_GETINFO) {
+        send_string("scripted/peer");
+        continue;
+      }
+      PEER_CHECK(word == M_PARS);
+      unsigned flags = read_word();
+      unsigned long block = read_long();
+      unsigned lines = read_word();
+      unsigned sort = read_word();
+      std::printf("PARS %04x %lu %u %04x\n", flags, block, lines, sort);
+    }
+  });
+  std::string out = bench.run_client(
+      "CASE OFF\nOVER ON\nSUBD OFF\nKEEP OFF\nCRC ON\nSORT e\nHASH OFF\nPGLEN 10\nSORT\nSTAT\nquit\n");
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  EXPECT_EQ(peer.output(),
+            "\n[SERVER] Connecting... OK\n\n"
+            "PARS 000d 51200 200 004e\n"   // at connection: the defaults
+            "PARS 000c 51200 200 004e\n"   // CASE OFF
+            "PARS 000e 51200 200 004e\n"   // OVER ON
+            "PARS 000a 51200 200 004e\n"   // SUBD OFF
+            "PARS 0002 51200 200 004e\n"   // KEEP OFF
+            "PARS 0012 51200 200 004e\n"   // CRC ON
+            "PARS 0012 51200 200 0065\n");  // SORT e; HASH, PGLEN, SORT alone: none
+  EXPECT_TRUE(contains(out, "Server machine: scripted/peer\n")) << out;
+}
+
+TEST(ClientHostile, OverlongAnswerEndsTheClient) {
+  Bench bench;
+  Process peer = scripted_server(bench, [] {
+    PEER_CHECK(serve_connection() == 0);
+    wait_for_client();
+    PEER_CHECK(read_word() == M_PWD);
+    PEER_CHECK(offer_length(1000) != 1000);
+    return 0;
+  });
+  std::string out = bench.run_client("pwd\nquit\n", 255);
+  EXPECT_TRUE(contains(out, "Refused a string of 1000 bytes (room for 260).\n")) << out;
+  EXPECT_TRUE(contains(out, "The other side sent a text too long to hold; connection ended.\n")) << out;
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+}
+
+}  // namespace
+}  // namespace mirvo::testing

@@ -1,0 +1,119 @@
+// The real server (`mirvo -s`) against a scripted client: handshakes that go
+// wrong, and a client that sends hostile input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/bench.h"
+#include "../support/peer.h"
+#include "link/clock.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
+
+namespace mirvo::testing {
+namespace {
+
+// One word the scripted client writes, and the answer it then expects
+// (NO_ANSWER: it reads nothing).
+struct Step {
+  uint16_t word;
+  uint32_t answer;
+};
+constexpr uint32_t NO_ANSWER = 0x10000;
+
+int play(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    write_word(step.word);
+    if (step.answer != NO_ANSWER) PEER_CHECK(read_word() == step.answer);
+    // A server leaving for a new handshake first waits out a raised strobe;
+    // give it the moment to get there, as a new client would.
+    if (step.word == M_LQUIT) sleep_ms(300);
+  }
+  return 0;
+}
+
+TEST(ServerHandshake, WrongPeersGetQuitAndTheServerEnds) {
+  const char* not_client = "\nOther side is not MIRVO Client\nPress Return to exit.\n";
+  const char* revision =
+      "\nOther side uses different revision of MIRVO communication protocol.\nPress Return to exit.\n";
+  struct Case {
+    std::vector<Step> steps;
+    const char* message;
+  } cases[] = {
+      {{{0x1234, M_QUIT}}, not_client},
+      {{{M_HELLO_SERVER, M_HELLO_CLIENT}, {0x0301, M_QUIT}}, revision},
+      // A client starting over inside the command loop, with a wrong revision.
+      {{{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}, {M_HELLO_SERVER, M_HELLO_CLIENT},
+        {0x0200, M_QUIT}},
+       revision},
+      // After LQUIT only a full handshake reaches the server.
+      {{{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}, {M_LQUIT, NO_ANSWER}, {M_PWD, M_QUIT}},
+       not_client},
+  };
+  for (const Case& c : cases) {
+    Bench bench;
+    Process& server = bench.start_server();
+    Process peer = fork_peer(bench.cable(), 'a', 1, bench.path("peer.out"), [&] { return play(c.steps); });
+    EXPECT_EQ(wait_for(peer, 30), 0) << peer.output();
+    EXPECT_EQ(wait_for(server, 30), 255) << server.output();
+    EXPECT_TRUE(contains(server.output(), c.message)) << server.output();
+  }
+}
+
+TEST(ServerLoop, HostileClientGetsRefusalsAndTheServerStaysInStep) {
+  Bench bench;
+  Process& server = bench.start_server();
+  Process peer = fork_peer(bench.cable(), 'a', 1, bench.path("peer.out"), [&] {
+    PEER_CHECK(play({{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}}) == 0);
+    // Absurd parameter records: read in full, refused.
+    for (uint32_t block : {0u, 0x80000000u}) {
+      write_word(M_PARS);
+      write_word(0x001F);
+      write_long(block);
+      write_word(0xFFFF);
+      write_word(0x004E);
+    }
+    // Words the server does not know, and M_ENDPUT outside a transfer.
+    PEER_CHECK(play({{0x1234, NO_ANSWER}, {M_EXISTS, NO_ANSWER}, {M_ENDPUT, NO_ANSWER}}) == 0);
+    // Still in step: an empty cd keeps the directory; a listing before any
+    // adopted record works.
+    write_word(M_CD);
+    send_string("");
+    PEER_CHECK(read_word() == M_OK);
+    char text[PATH_BUF];
+    PEER_CHECK(receive_string(text, sizeof text) == 0);
+    PEER_CHECK(std::string(text).find("/srv") != std::string::npos);
+    write_word(M_DIR);
+    send_string("");
+    std::vector<char> listing(65536);
+    PEER_CHECK(receive_string(listing.data(), listing.size()) == 0);
+    PEER_CHECK(std::string(listing.data()).find(" kB in    0 files,") != std::string::npos);
+    // An overlong path is refused with another echo; the server then waits
+    // for the next command, here a client starting over.
+    write_word(M_CD);
+    PEER_CHECK(offer_length(1000) != 1000);
+    PEER_CHECK(play({{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}}) == 0);
+    write_word(M_REN);
+    send_string("a.txt");
+    PEER_CHECK(offer_length(300) != 300);
+    PEER_CHECK(play({{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}}) == 0);
+    write_word(M_GETINFO);
+    PEER_CHECK(receive_string(text, sizeof text) == 0);
+    PEER_CHECK(std::string(text).find('/') != std::string::npos);
+    write_word(M_QUIT);
+    return 0;
+  });
+  EXPECT_EQ(wait_for(peer, 60), 0) << peer.output();
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+  std::string out = server.output();
+  EXPECT_TRUE(contains(out, "Parameter record refused (block length 0, directory lines 65535).")) << out;
+  EXPECT_TRUE(contains(out, "Unrecognized command\nUnrecognized command\n")) << out;
+  EXPECT_TRUE(contains(out, "Refused a string of 1000 bytes (room for 260).")) << out;
+  EXPECT_TRUE(contains(out, "Refused a string of 300 bytes (room for 260).")) << out;
+  EXPECT_TRUE(contains(out, "Client reconnected.\n")) << out;
+  EXPECT_TRUE(contains(out, "QUIT command received\n")) << out;
+}
+
+}  // namespace
+}  // namespace mirvo::testing
