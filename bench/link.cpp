@@ -21,6 +21,7 @@
 #include "config/global.h"
 #include "link/port.h"
 #include "link/primitives.h"
+#include "protocol/crc32.h"
 
 using namespace mirvo;
 
@@ -182,6 +183,17 @@ double handshake_limit() {
 
 double rate(double seconds) { return ROUNDS * BLOCK / seconds; }
 
+// Bytes per second that compute_CRC32 checks in one file block.
+double crc_rate() {
+  init_CRC32();
+  std::vector<uint8_t> block(BLOCK, 0xA5);
+  volatile uint32_t sink = 0;
+  const int blocks = 2000;
+  double t0 = now();
+  for (int i = 0; i < blocks; ++i) sink = sink + compute_CRC32(block.data(), block.size());
+  return static_cast<double>(blocks) * BLOCK / (now() - t0);
+}
+
 }  // namespace
 
 int main() {
@@ -219,6 +231,8 @@ int main() {
                 down[m] / 1e3, ratio, mode.target, ratio >= mode.target ? "met" : "MISSED", c.accesses_per_byte,
                 s.accesses_per_byte);
   }
+  double crc = crc_rate();
+  std::printf("CRC-32: %.0f MB/s, %.2f%% of a transfer at the handshake limit\n", crc / 1e6, 100 * limit / crc);
   std::filesystem::remove_all(folder);
   return 0;
 }
