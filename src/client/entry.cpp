@@ -32,6 +32,12 @@ namespace {
 
 void copy_path(char* dst, const char* src) { std::snprintf(dst, PATH_BUF, "%s", src); }
 
+// A name cut to fit would name another file, to be read, created or run.
+const char* option_path(const char* arg) {
+  if (std::strlen(arg) >= static_cast<size_t>(PATH_BUF)) usage();
+  return arg;
+}
+
 }  // namespace
 
 int zpracovani_parametru(int argc, char** argv) {
@@ -41,17 +47,19 @@ int zpracovani_parametru(int argc, char** argv) {
 
   opterr = 0;  // the usage text says all there is to say
   int option;
-  while ((option = getopt(argc, argv, "sf:b:")) != -1) {
+  // "+": the options end at the first file name, as on every system; the
+  // names after it are sent as they are, even one that begins with "-".
+  while ((option = getopt(argc, argv, "+sf:b:")) != -1) {
     switch (option) {
       case 's':
         client = 0;
         break;
       case 'f':
-        copy_path(path, optarg);
+        copy_path(path, option_path(optarg));
         found = file_exists(path);
         break;
       case 'b':
-        batch = optarg;
+        batch = option_path(optarg);
         break;
       default:
         usage();

@@ -167,7 +167,8 @@ PortBackend* open_ppdev(const PpdevPaths& paths, uint16_t base, std::string* why
     *why = "the system lists no parallel port (load the drivers: modprobe parport_pc ppdev)";
     return nullptr;
   }
-  const int slot = static_cast<int>(std::find(table, table + 3, base) - table);
+  // 0 marks an empty slot of the table; it is never a port.
+  const int slot = base == 0 ? 3 : static_cast<int>(std::find(table, table + 3, base) - table);
   if (slot == 3) {
     std::string have;
     for (int i = 0; i < 3 && table[i]; ++i) have += (i ? ", " : "") + hex(table[i]);

@@ -43,11 +43,10 @@ int receive_string(char* buffer, size_t capacity) {
     return -1;
   }
   write_word(length);
-  if (length == 0) {
-    // Not a valid counted string (it has no zero byte), but in step.
-    if (capacity > 0) buffer[0] = '\0';
-    return 0;
-  }
+  // A length of 0 counts no zero byte: it is what is left of a text of
+  // 65536 characters or more, whose sender stops at this echo and sends
+  // nothing more. There is no text to go on with.
+  if (length == 0) return -1;
   read_block(reinterpret_cast<uint8_t*>(buffer), length);
   buffer[length - 1] = '\0';  // a peer's text always ends here
   return 0;

@@ -17,7 +17,9 @@ void send_string(const char* text);
 // Reads a counted string into `buffer`, which holds `capacity` bytes, and
 // zero-terminates it. A string that does not fit is refused by echoing a
 // different length, which makes the sender stop; nothing is then written.
-// Returns 0 when the text arrived, -1 when it was refused.
+// A length of 0 (a text too long for the length word, whose sender stops at
+// the echo) brings no text either. Returns 0 when the text arrived, -1 when
+// none did.
 int receive_string(char* buffer, size_t capacity);
 
 // receive_string for a side that cannot go on without the text: a refused

@@ -58,6 +58,17 @@ TEST(Session, BrowsesTheServerDisk) {
   EXPECT_TRUE(contains(server.output(), "QUIT command received\n"));
 }
 
+TEST(Session, ListingOfAHugeDirectoryStaysWithinOneCountedString) {
+  // 600 lines of 128 characters would not fit the 16-bit length of the
+  // string that carries the listing; the server lists what fits.
+  Bench bench("DirectoryLines = 600\n");
+  for (int i = 0; i < 520; ++i) write_file(bench.server_dir() + "/f" + std::to_string(1000 + i), "");
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("ls\nquit\n");
+  EXPECT_TRUE(contains(out, "     0 kB in  510 files,")) << out.substr(out.size() - 300);
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
 TEST(Session, CaseOffMatchesInLowerCaseAndReachesRealEntries) {
   Bench bench;
   std::string srv = bench.server_dir(), cli = bench.client_dir();

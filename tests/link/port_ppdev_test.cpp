@@ -136,6 +136,15 @@ TEST(Parports, WithoutAPortOpenFallsBackToTheDefaultCable) {
   }
 }
 
+TEST(Parports, PortZeroIsNoEmptySlotOfTheTable) {
+  FakeSystem sys;
+  sys.add_port(0, "888\t1912\n");
+  sys.use();
+  std::string why;
+  EXPECT_EQ(open_ppdev(sys.paths, 0, &why), nullptr);
+  EXPECT_EQ(why, "this machine's ports are at 378 (choose one with mirvocfg)");
+}
+
 TEST(Parports, RefusedPermissionSaysJoinTheLpGroup) {
   FakeSystem sys;
   sys.add_port(0, "888\t1912\n");

@@ -94,6 +94,11 @@ TEST(ServerLoop, HostileClientGetsRefusalsAndTheServerStaysInStep) {
     write_word(M_CD);
     PEER_CHECK(offer_length(1000) != 1000);
     PEER_CHECK(play({{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}}) == 0);
+    // A text of 65536 characters announces the length 0: its sender stops at
+    // the echo, and the server must not answer a command it never got.
+    write_word(M_CD);
+    PEER_CHECK(offer_length(0) == 0);
+    PEER_CHECK(play({{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}}) == 0);
     write_word(M_REN);
     send_string("a.txt");
     PEER_CHECK(offer_length(300) != 300);

@@ -66,10 +66,11 @@ TEST_F(StringsTest, TextTooLongForTheWordStopsTheSender) {
   std::string text(65535, 'y');
   auto [c, s] = run([&] { send_string(text.c_str()); return 0; },
                     [] {
-                      // 65536 arrives as 0; the echo 0 still differs from the full length.
+                      // 65536 arrives as 0; the echo 0 still differs from the full length,
+                      // and no text comes.
                       std::vector<char> buffer(70000, '#');
-                      PEER_CHECK(receive_string(buffer.data(), buffer.size()) == 0);
-                      PEER_CHECK(buffer[0] == '\0');
+                      PEER_CHECK(receive_string(buffer.data(), buffer.size()) == -1);
+                      PEER_CHECK(buffer[0] == '#');
                       return 0;
                     });
   EXPECT_EQ(c, 255) << outputs();
