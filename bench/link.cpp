@@ -30,8 +30,8 @@ using namespace mirvo::bench;
 namespace {
 
 constexpr int32_t BLOCK = 51200;
-constexpr int ROUNDS = 10;  // blocks per direction and run
-constexpr int TRIALS = 5;   // runs of each kind; the best one counts
+constexpr int ROUNDS = 5;   // blocks per direction and run
+constexpr int TRIALS = 9;   // runs of each kind; the best one counts
 
 std::string folder;
 

@@ -30,7 +30,10 @@ struct End {
   uint8_t data, control, ecr, latch, kind, twinbox;
 };
 
-End load_end(const uint8_t* block) {
+// Always inlined: built out of line, the six byte loads are stored to the
+// stack and reloaded as one wider word, a store-forwarding stall that cost
+// more than the rest of a register read.
+[[gnu::always_inline]] inline End load_end(const uint8_t* block) {
   return End{load(block + END_DATA),  load(block + END_CONTROL), load(block + END_ECR),
              load(block + END_LATCH), load(block + END_KIND),    load(block + END_TWINBOX)};
 }

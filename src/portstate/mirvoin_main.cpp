@@ -1,0 +1,4 @@
+// mirvoin_main.cpp — puts the configured parallel port into its input state.
+#include "portstate/mirvoinout.h"
+
+int main(int argc, char** argv) { return mirvo::mirvoinout(argc, argv, mirvo::PortState::input); }

@@ -1,0 +1,18 @@
+// mirvoinout.h — the two port state tools, mirvoout and mirvoin, from one
+// source: both read the port settings from mirvo.cfg and leave the port in
+// the output (standard) or input (safe) state.
+#pragma once
+
+namespace mirvo {
+
+enum class PortState {
+  output,  // mirvoout: the port drives its data lines
+  input,   // mirvoin: neither the port nor the adapter drives them
+};
+
+// Runs the tool for `state` with the program's `argc`/`argv` (exactly one
+// argument names the configuration file). Returns the exit status: 0 once
+// the port is set, 255 after an error message, with no register touched.
+int mirvoinout(int argc, char** argv, PortState state);
+
+}  // namespace mirvo
