@@ -11,6 +11,11 @@ namespace mirvo {
 
 namespace {
 
+// The longest wait the 32-bit tick clock can time: its whole range but a
+// minute, so that a poll always finds the bound passed before the elapsed
+// count wraps to 0.
+constexpr uint32_t MAX_WAIT_TICKS = UINT32_MAX - 60 * CLOCK_TICKS_PER_SECOND;
+
 // A failed wait leaves this side at rest.
 int give_up() {
   set_input();
@@ -21,10 +26,15 @@ int give_up() {
 }  // namespace
 
 int wait_for_peer(int high) {
-  uint32_t deadline = clock_ticks() + static_cast<uint32_t>(time_out) * CLOCK_TICKS_PER_SECOND;
+  // The bound is taken on elapsed ticks, held under the 32-bit clock's
+  // range: a long Timeout must not wrap the deadline round to a time that
+  // has already passed.
+  const uint64_t wanted = time_out > 0 ? uint64_t(time_out) * CLOCK_TICKS_PER_SECOND : 0;
+  const uint32_t limit = static_cast<uint32_t>(wanted < MAX_WAIT_TICKS ? wanted : MAX_WAIT_TICKS);
+  const uint32_t start = clock_ticks();
   for (;;) {
     if (peer_strobe() == high) return 0;
-    if (static_cast<int32_t>(clock_ticks() - deadline) > 0) return -1;
+    if (clock_ticks() - start > limit) return -1;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include "link/block.h"
 #include "link/lines.h"
@@ -104,20 +105,44 @@ TEST(StalledPeerTest, FastServerGivesUpInTheMiddleOfABlock) {
 }
 
 // A client that starts its block before the server reads still gets it
-// through when the server comes within Timeout.
-TEST(LateServerTest, BlockWaitsForTheServer) {
-  CableBench bench(1, {1, false}, {1, false});
-  EndSettings client{.client = 1, .fast = 0, .timeout = 5};
-  EndSettings server{.client = 0, .fast = 0, .timeout = 5};
-  auto [c, s] = run_pair(
+// through when the server comes within Timeout, also when Timeout is as long
+// as the setting can hold.
+struct Late {
+  const char* name;
+  int wiring;  // and CableType
+  int fast;
+  int timeout;
+};
+
+void PrintTo(const Late& c, std::ostream* os) { *os << c.name; }
+
+const Late LATE[] = {
+    {"five_seconds", 1, 0, 5},
+    {"a_year", 1, 0, 30000000},  // more ticks than a signed 32-bit count holds
+    {"a_year_fast", 1, 1, 30000000},
+    {"a_year_laplink", 0, 1, 30000000},
+    {"longest_timeout", 1, 0, INT32_MAX},
+};
+
+class LateServerTest : public testing::TestWithParam<Late> {};
+
+TEST_P(LateServerTest, BlockWaitsForTheServer) {
+  const Late& c = GetParam();
+  CableBench bench(c.wiring, {1, false}, {1, false});
+  EndSettings client{.client = 1, .fast = c.fast, .cable = c.wiring, .timeout = c.timeout};
+  EndSettings server{.client = 0, .fast = c.fast, .cable = c.wiring, .timeout = c.timeout};
+  auto [cl, sv] = run_pair(
       bench, client, [] { write_word(0x4853); return 0; }, server,
       [] {
         sleep(1);
         return read_word() == 0x4853 ? 0 : 1;
       });
-  EXPECT_EQ(c.status, 0) << c.output;
-  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_EQ(cl.status, 0) << cl.output;
+  EXPECT_EQ(sv.status, 0) << sv.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, LateServerTest, testing::ValuesIn(LATE),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace mirvo::test
