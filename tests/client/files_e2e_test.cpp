@@ -356,13 +356,20 @@ TEST(Files, DropFilesThenQuitOrWait) {
 // instead of ENOSPC. `how` names the way taken.
 std::vector<std::string> small_disk(std::string* how) {
   const std::string mount = "mount -t tmpfs -o size=200k mirvofull full && exec \"$0\" \"$@\"";
-  if (std::system("unshare -m --propagation private true >/dev/null 2>&1") == 0) {
-    *how = "tmpfs";
-    return {"/usr/bin/env", "unshare", "-m", "--propagation", "private", "/bin/sh", "-c", mount};
-  }
-  if (std::system("unshare -Urm --propagation private true >/dev/null 2>&1") == 0) {
-    *how = "tmpfs in a user namespace";
-    return {"/usr/bin/env", "unshare", "-Urm", "--propagation", "private", "/bin/sh", "-c", mount};
+  // Tried for real on a scratch folder: a namespace alone does not promise
+  // the right to mount.
+  ScratchDir probe;
+  const std::string trial = "cd '" + probe.path() + "' && mkdir full && " +
+                            "unshare %s --propagation private sh -c 'mount -t tmpfs -o size=200k mirvofull full'" +
+                            " >/dev/null 2>&1";
+  for (const char* flags : {"-m", "-Urm"}) {
+    char command[1024];
+    std::snprintf(command, sizeof command, trial.c_str(), flags);
+    rmdir((probe.path() + "/full").c_str());
+    if (std::system(command) == 0) {
+      *how = std::string("tmpfs") + (flags[1] == 'U' ? " in a user namespace" : "");
+      return {"/usr/bin/env", "unshare", flags, "--propagation", "private", "/bin/sh", "-c", mount};
+    }
   }
   *how = "file size limit (EFBIG)";
   return {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\""};
