@@ -13,6 +13,7 @@
 
 #include "../support/bench.h"
 #include "../support/terminal.h"
+#include "../support/turns.h"
 
 namespace mirvo::testing {
 namespace {
@@ -108,6 +109,7 @@ void answer_by_name(const Terminal& terminal, Process& p, const std::map<std::st
 class FileSizes : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(FileSizes, ArriveByteIdenticalWithTimeStamps) {
+  Turn turn;
   const size_t sizes[] = {0, 1, 51199, 51200, 51201, 2 * 1024 * 1024 + 17};
   auto [get, crc] = GetParam();
   Bench bench(crc ? "CRC = Yes\n" : "CRC = No\n");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/primitives.h"
+#include "../support/turns.h"
 #include "link_ends.h"
 #include "protocol/buffers.h"
 #include "protocol/crc32.h"
@@ -52,6 +53,7 @@ struct Case {
 };
 
 TEST(Transfer, FilesArriveByteIdentical) {
+  Turn turn;
   const Case cases[] = {
       {1, 0, 1},     {1, 1, 0},     {51199, 0, 0}, {51199, 1, 1},     {51200, 0, 1},
       {51200, 1, 0}, {51201, 0, 0}, {51201, 1, 1}, {600001, 0, 1}, {600001, 1, 0},
@@ -130,6 +132,7 @@ int damaging_receive(uint32_t size, uint32_t block, int bad) {
 }
 
 TEST(Transfer, ThreeBadSendingsAreRepairedAndFourGiveUpTheFile) {
+  Turn turn;
   const uint32_t size = 3 * 51200 + 77;
   for (int bad : {3, 4}) {
     for (int real_sender : {1, 0}) {
