@@ -21,6 +21,7 @@
 #include "handshake_limit.h"
 #include "config/global.h"
 #include "link/port.h"
+#include "link/vcable_regs.h"
 #include "link/primitives.h"
 #include "protocol/crc32.h"
 
@@ -67,7 +68,11 @@ void run_end(bool is_client, int wiring, int fast, bool count, int report) {
   _assembler = fast;
   if (open_port(is_client ? 'a' : 'b') != 0) _exit(1);
   CountingBackend counter(port_backend);
-  if (count) port_backend = &counter;
+  VirtualCable* const direct = direct_cable;
+  if (count) {
+    port_backend = &counter;
+    direct_cable = nullptr;  // every access through the counter
+  }
   std::vector<uint8_t> block(BLOCK, 0x5A);
   for (int i = 0; i < BLOCK; ++i) block[i] = static_cast<uint8_t>(i * 7);
   Figures f{};
@@ -82,7 +87,10 @@ void run_end(bool is_client, int wiring, int fast, bool count, int report) {
   f.to_client_s = t2 - t1;
   f.accesses_per_byte = static_cast<double>(counter.count) / (2.0 * ROUNDS * BLOCK);
   if (write(report, &f, sizeof f) != static_cast<ssize_t>(sizeof f)) _exit(2);
-  if (count) port_backend = counter.inner();
+  if (count) {
+    port_backend = counter.inner();
+    direct_cable = direct;
+  }
   close_port();
   _exit(0);
 }

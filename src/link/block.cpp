@@ -33,7 +33,11 @@ int wait_for_peer(int high) {
   const uint32_t limit = static_cast<uint32_t>(wanted < MAX_WAIT_TICKS ? wanted : MAX_WAIT_TICKS);
   const uint32_t start = clock_ticks();
   for (;;) {
-    if (peer_strobe() == high) return 0;
+    // The clock moves in milliseconds: reading it every few dozen polls
+    // keeps the bound and takes it off most polls' path.
+    for (int k = 0; k < 32; ++k) {
+      if (peer_strobe() == high) return 0;
+    }
     if (clock_ticks() - start > limit) return -1;
   }
 }

@@ -8,6 +8,7 @@
 #include "link/clock.h"
 #include "link/lines.h"
 #include "link/port.h"
+#include "link/vcable_regs.h"
 
 namespace mirvo {
 
@@ -21,14 +22,17 @@ constexpr uint8_t BUSY = 0x80;
 // turn its data lines around.
 bool fast_path() { return port_type != 0 && cable_type != 0 && !PCunidirect; }
 
-// The registers and the strobe values of one fast transfer.
+// The registers and the strobe values of one fast transfer. `Port` is the
+// backend's own type where it is known (the virtual cable, whose register
+// accesses then compile inline) and PortBackend otherwise.
+template <class Port>
 struct FastPort {
-  PortBackend* port;
+  Port* port;
   uint16_t data, status, control;
   uint8_t released, raised;  // control with strobe bit clear / set
   int64_t limit_ns;          // one wait's bound
 
-  FastPort() : port(port_backend), data(data_reg()), status(status_reg()), control(control_reg()) {
+  explicit FastPort(Port* backend) : port(backend), data(data_reg()), status(status_reg()), control(control_reg()) {
     released = port->in(control) & ~0x01;
     raised = static_cast<uint8_t>(released + 1);
     limit_ns = int64_t{time_out} * 1000000000;
@@ -40,7 +44,11 @@ struct FastPort {
     if ((port->in(status) & BUSY) == level) return true;
     const int64_t deadline = fast_clock_ns() + limit_ns;
     for (;;) {
-      if ((port->in(status) & BUSY) == level) return true;
+      // The clock ticks in milliseconds: reading it every few dozen polls
+      // keeps the bound and takes it off most polls' path.
+      for (int k = 0; k < 32; ++k) {
+        if ((port->in(status) & BUSY) == level) return true;
+      }
       if (fast_clock_ns() >= deadline) return false;
     }
   }
@@ -49,8 +57,9 @@ struct FastPort {
 // The byte at position i of a block being sent; the pad byte past its end.
 inline uint8_t byte_at(const uint8_t* block, int32_t n, int32_t i) { return i < n ? block[i] : 0; }
 
-int client_write_loop(const uint8_t* block, int32_t n) {
-  FastPort p;
+template <class Port>
+int client_write_loop(Port* port, const uint8_t* block, int32_t n) {
+  FastPort<Port> p(port);
   const int32_t cycles = n / 2 + 1;
   int32_t i = 0;
   for (int32_t c = 0; c < cycles; ++c) {
@@ -67,8 +76,9 @@ int client_write_loop(const uint8_t* block, int32_t n) {
   return p.wait(0) ? 0 : -1;
 }
 
-int server_read_loop(uint8_t* block, int32_t n) {
-  FastPort p;
+template <class Port>
+int server_read_loop(Port* port, uint8_t* block, int32_t n) {
+  FastPort<Port> p(port);
   const int32_t cycles = n / 2 + 1;
   int32_t i = 0;
   for (int32_t c = 0; c < cycles; ++c) {
@@ -87,8 +97,9 @@ int server_read_loop(uint8_t* block, int32_t n) {
   return 0;
 }
 
-int server_write_loop(const uint8_t* block, int32_t n) {
-  FastPort p;
+template <class Port>
+int server_write_loop(Port* port, const uint8_t* block, int32_t n) {
+  FastPort<Port> p(port);
   const int32_t cycles = n / 2 + 1;
   int32_t i = 0;
   for (int32_t c = 0; c < cycles; ++c) {
@@ -105,8 +116,9 @@ int server_write_loop(const uint8_t* block, int32_t n) {
   return 0;
 }
 
-int client_read_loop(uint8_t* block, int32_t n) {
-  FastPort p;
+template <class Port>
+int client_read_loop(Port* port, uint8_t* block, int32_t n) {
+  FastPort<Port> p(port);
   const int32_t cycles = n / 2 + 1;
   int32_t i = 0;
   for (int32_t c = 0; c < cycles; ++c) {
@@ -122,18 +134,25 @@ int client_read_loop(uint8_t* block, int32_t n) {
   return 0;
 }
 
+// Runs `loop` on the port in use, with the virtual cable's accesses inline.
+template <class Loop>
+int on_port(Loop loop) {
+  if (direct_cable) return loop(direct_cable);
+  return loop(port_backend);
+}
+
 }  // namespace
 
 int fast_client_write_block(const uint8_t* block, int32_t n) {
   if (cable_type != 0) set_output();
-  int result = fast_path() ? client_write_loop(block, n) : client_write_block(block, n);
+  int result = fast_path() ? on_port([&](auto* port) { return client_write_loop(port, block, n); }) : client_write_block(block, n);
   if (cable_type != 0) set_input();
   return result;
 }
 
 int fast_server_read_block(uint8_t* block, int32_t n) {
   if (cable_type != 0) set_input();
-  return fast_path() ? server_read_loop(block, n) : server_read_block(block, n);
+  return fast_path() ? on_port([&](auto* port) { return server_read_loop(port, block, n); }) : server_read_block(block, n);
 }
 
 int fast_server_write_block(const uint8_t* block, int32_t n) {
@@ -145,14 +164,14 @@ int fast_server_write_block(const uint8_t* block, int32_t n) {
     return -1;
   }
   if (cable_type != 0) set_output();
-  int result = fast_path() ? server_write_loop(block, n) : server_write_block(block, n);
+  int result = fast_path() ? on_port([&](auto* port) { return server_write_loop(port, block, n); }) : server_write_block(block, n);
   if (cable_type != 0) set_input();
   return result;
 }
 
 int fast_client_read_block(uint8_t* block, int32_t n) {
   if (cable_type != 0) set_input();
-  return fast_path() ? client_read_loop(block, n) : client_read_block(block, n);
+  return fast_path() ? on_port([&](auto* port) { return client_read_loop(port, block, n); }) : client_read_block(block, n);
 }
 
 }  // namespace mirvo

@@ -1,6 +1,8 @@
 // lines.cpp — the line operations for both cables.
 #include "link/lines.h"
 
+#include "link/vcable_regs.h"
+
 namespace mirvo {
 
 uint8_t gcontrol = 0x04;
@@ -9,10 +11,10 @@ namespace {
 
 bool laplink() { return cable_type == 0; }
 
-void write_control() { port_out(control_reg(), gcontrol); }
+void write_control() { link_out(control_reg(), gcontrol); }
 
 // The nibble on status bits 3-6 (bit 3 lowest).
-uint8_t status_nibble() { return (port_in(status_reg()) >> 3) & 0x0F; }
+uint8_t status_nibble() { return (link_in(status_reg()) >> 3) & 0x0F; }
 
 }  // namespace
 
@@ -36,7 +38,7 @@ void set_output() {
 
 void strobe_high() {
   if (laplink()) {
-    port_out(data_reg(), 0x00);
+    link_out(data_reg(), 0x00);
     return;
   }
   gcontrol |= 0x01;
@@ -45,17 +47,17 @@ void strobe_high() {
 
 void strobe_low() {
   if (laplink()) {
-    port_out(data_reg(), 0x10);
+    link_out(data_reg(), 0x10);
     return;
   }
   gcontrol &= ~0x01;
   write_control();
 }
 
-int peer_strobe() { return (port_in(status_reg()) & 0x80) != 0; }
+int peer_strobe() { return (link_in(status_reg()) & 0x80) != 0; }
 
 void put_byte(uint8_t value) {
-  port_out(data_reg(), value);
+  link_out(data_reg(), value);
   if (laplink() || !PCunidirect) return;
   gcontrol |= 0x08;
   write_control();
@@ -65,7 +67,7 @@ void put_byte(uint8_t value) {
 
 uint8_t get_byte() {
   if (laplink()) return status_nibble();
-  if (!PCunidirect) return port_in(data_reg());
+  if (!PCunidirect) return link_in(data_reg());
   gcontrol |= 0x08;
   write_control();
   uint8_t low = status_nibble();

@@ -2,6 +2,8 @@
 // named in the environment, or the real port, or the per-user default cable.
 #include "link/port.h"
 
+#include "link/vcable_regs.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 namespace mirvo {
 
 PortBackend* port_backend = nullptr;
+VirtualCable* direct_cable = nullptr;
 
 namespace {
 
@@ -111,6 +114,7 @@ int open_port(char default_end) {
     }
   }
   port_backend = backend;
+  direct_cable = dynamic_cast<VirtualCable*>(backend);
   static const bool hooked = (std::atexit(close_port_at_exit), true);
   (void)hooked;
   opened_by = getpid();
@@ -120,6 +124,7 @@ int open_port(char default_end) {
 void close_port() {
   delete port_backend;
   port_backend = nullptr;
+  direct_cable = nullptr;
 }
 
 void read_bios_lpt_table(uint16_t table[3]) {

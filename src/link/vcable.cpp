@@ -2,6 +2,8 @@
 // end, and the register rules of both cables.
 #include "link/vcable.h"
 
+#include "link/vcable_regs.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -18,79 +20,9 @@
 
 namespace mirvo {
 
+using namespace vcable_detail;
+
 namespace {
-
-// The other program reads and writes these bytes concurrently: every access
-// is a single-byte atomic, acquire on load and release on store.
-inline uint8_t load(const uint8_t* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
-inline void store(uint8_t* p, uint8_t v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
-
-// An end's registers and bench as read for one register access.
-struct End {
-  uint8_t data, control, ecr, latch, kind, twinbox;
-};
-
-// Always inlined: built out of line, the six byte loads are stored to the
-// stack and reloaded as one wider word, a store-forwarding stall that cost
-// more than the rest of a register read.
-[[gnu::always_inline]] inline End load_end(const uint8_t* block) {
-  return End{load(block + END_DATA),  load(block + END_CONTROL), load(block + END_ECR),
-             load(block + END_LATCH), load(block + END_KIND),    load(block + END_TWINBOX)};
-}
-
-uint16_t load_base(const uint8_t* block) {
-  return static_cast<uint16_t>(load(block + END_BASE) | load(block + END_BASE + 1) << 8);
-}
-
-// PS/2 port, or ECP port whose ECR selects PS/2 (1) or EPP (4) mode.
-bool bidirectional(const End& x) {
-  const int mode = x.ecr >> 5;
-  return x.kind == KIND_PS2 || (x.kind == KIND_ECP && (mode == 1 || mode == 4));
-}
-
-// The port's own data drivers are on unless it can and did turn them off.
-bool port_drives(const End& x) { return !bidirectional(x) || !(x.control & 0x20); }
-
-// What an end puts on the cable's data lines. The TWINBOX adapter drives
-// them from its latch while control bit 1 is set.
-struct Drive {
-  bool drives;
-  uint8_t value;
-};
-
-Drive cable_drive(const End& x) {
-  if (x.twinbox) return Drive{(x.control & 0x02) != 0, x.latch};
-  return Drive{port_drives(x), x.data};
-}
-
-// The MIRVO cable's data lines: wired-AND of whoever drives, 0xFF (pulled
-// up) when nobody does.
-uint8_t lines(const End& e, const End& p) {
-  uint8_t v = 0xFF;
-  const Drive de = cable_drive(e), dp = cable_drive(p);
-  if (de.drives) v &= de.value;
-  if (dp.drives) v &= dp.value;
-  return v;
-}
-
-uint8_t read_data(bool mirvo, const End& e, const End& p) {
-  if (mirvo) return (e.twinbox || port_drives(e)) ? e.data : lines(e, p);
-  return port_drives(e) ? e.data : 0xFF;
-}
-
-uint8_t read_status(bool mirvo, const End& e, const End& p) {
-  if (mirvo) {
-    uint8_t n = 0x0F;
-    if (e.twinbox) {
-      const uint8_t l = lines(e, p);
-      n = (e.control & 0x08) ? (l & 0x0F) : (l >> 4);
-    }
-    return static_cast<uint8_t>(0x07 | ((p.control & 0x01) ? 0x80 : 0) | n << 3);
-  }
-  const Drive dp = cable_drive(p);
-  const uint8_t v = dp.drives ? dp.value : 0xFF;
-  return static_cast<uint8_t>(0x07 | (v & 0x0F) << 3 | ((v & 0x10) ? 0 : 0x80));
-}
 
 size_t other_end_offset(char end) { return end == 'a' ? CABLE_END_B : CABLE_END_A; }
 
@@ -183,71 +115,18 @@ bool lock_end(int fd, size_t offset) {
   return fcntl(fd, F_SETLK, &fl) == 0;
 }
 
-// How long the other end must have been silent (status reads that found its
-// block unchanged) before a status read yields the processor, and then
-// sleeps. A transfer changes the block every few reads, so it never gets
-// here; two programs waiting on each other on a busy machine do.
-constexpr uint32_t SPIN_READS = 1024;
-constexpr uint32_t YIELD_READS = 1024;
-constexpr long IDLE_SLEEP_NS = 50'000;
-
-class VirtualCable : public PortBackend {
- public:
-  VirtualCable(int fd, uint8_t* map, char end)
-      : fd_(fd), map_(map), own_(map + cable_end_offset(end)),
-        other_(map + other_end_offset(end)), end_(end) {}
-
-  ~VirtualCable() override {
-    put_le(own_ + END_HOLDER, 0, 4);
-    munmap(map_, CABLE_SIZE);
-    close(fd_);  // drops the lock
-  }
-
-  uint8_t in(uint16_t address) override {
-    const uint8_t v = cable_in(map_, end_, address);
-    if (static_cast<uint16_t>(address - load_base(own_)) == REG_STATUS) back_off();
-    return v;
-  }
-
-  void out(uint16_t address, uint8_t value) override {
-    cable_out(map_, end_, address, value);
-    idle_reads_ = 0;  // we just spoke: the answer is worth spinning for
-  }
-
-  void lpt_table(uint16_t table[3]) override {
-    table[0] = load_base(own_);
-    table[1] = 0;
-    table[2] = 0;
-  }
-
- private:
-  void back_off() {
-    const uint32_t seen = get_le(other_, 4);  // data, control, ecr, latch
-    if (seen != last_seen_) {
-      last_seen_ = seen;
-      idle_reads_ = 0;
-      return;
-    }
-    if (++idle_reads_ < SPIN_READS) return;
-    if (idle_reads_ < SPIN_READS + YIELD_READS) {
-      sched_yield();
-      return;
-    }
-    idle_reads_ = SPIN_READS + YIELD_READS;  // no overflow on long waits
-    const timespec pause{0, IDLE_SLEEP_NS};
-    nanosleep(&pause, nullptr);
-  }
-
-  int fd_;  // the one descriptor of the file for the whole run: it holds the lock
-  uint8_t* map_;
-  uint8_t* own_;
-  const uint8_t* other_;
-  char end_;
-  uint32_t last_seen_ = 0;
-  uint32_t idle_reads_ = 0;
-};
-
 }  // namespace
+
+VirtualCable::VirtualCable(int fd, uint8_t* map, char end)
+    : fd_(fd), map_(map), own_block_(map + cable_end_offset(end)),
+      own_(view_of(own_block_)), other_(view_of(map + other_end_offset(end))),
+      base_(load_base(own_block_)), mirvo_(load(map + CABLE_OFF_WIRING) != WIRING_LAPLINK) {}
+
+VirtualCable::~VirtualCable() {
+  put_le(own_block_ + END_HOLDER, 0, 4);
+  munmap(map_, CABLE_SIZE);
+  close(fd_);
+}
 
 CableBench bench_from_settings() {
   CableBench b;
@@ -284,39 +163,14 @@ size_t cable_end_offset(char end) {
 
 uint8_t cable_in(const uint8_t* cable, char end, uint16_t address) {
   const uint8_t* own = cable + cable_end_offset(end);
-  const uint8_t* other = cable + other_end_offset(end);
-  const uint16_t reg = static_cast<uint16_t>(address - load_base(own));
-  if (reg != REG_DATA && reg != REG_STATUS && reg != REG_CONTROL && reg != REG_ECR) return 0xFF;
   const bool mirvo = load(cable + CABLE_OFF_WIRING) != WIRING_LAPLINK;
-  const End e = load_end(own);
-  switch (reg) {
-    case REG_DATA:
-      return read_data(mirvo, e, load_end(other));
-    case REG_STATUS:
-      return read_status(mirvo, e, load_end(other));
-    case REG_CONTROL:
-      return e.control;
-    default:
-      return e.kind == KIND_ECP ? e.ecr : 0xFF;
-  }
+  return read_register(mirvo, view_of(own), view_of(cable + other_end_offset(end)),
+                       static_cast<uint16_t>(address - load_base(own)));
 }
 
 void cable_out(uint8_t* cable, char end, uint16_t address, uint8_t value) {
   uint8_t* own = cable + cable_end_offset(end);
-  switch (static_cast<uint16_t>(address - load_base(own))) {
-    case REG_DATA:
-      store(own + END_DATA, value);
-      break;
-    case REG_CONTROL:
-      if (load(own + END_TWINBOX) && (value & 0x08)) store(own + END_LATCH, load(own + END_DATA));
-      store(own + END_CONTROL, value);
-      break;
-    case REG_ECR:
-      if (load(own + END_KIND) == KIND_ECP) store(own + END_ECR, value);
-      break;
-    default:
-      break;
-  }
+  write_register(own, view_of(own), static_cast<uint16_t>(address - load_base(own)), value);
 }
 
 int cable_file_base(const char* path, char end) {
