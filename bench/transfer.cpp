@@ -26,7 +26,7 @@ using namespace mirvo::bench;
 namespace {
 
 constexpr size_t MB = 1024 * 1024;
-constexpr int TRIALS = 3;             // runs of each kind; the best one counts
+constexpr int TRIALS = 5;             // runs of each kind; the best one counts
 constexpr long LIMIT_PHASES = 2000000;
 
 std::string folder, program;
