@@ -151,6 +151,7 @@ bool stays_inside(const char* path) {
 
 // Creates the missing directories on the way to `path`, from the left.
 void make_parents(char* path) {
+  if (path[0] == '\0') return;  // an empty name from the peer: nothing to make
   for (char* slash = std::strchr(path + 1, '/'); slash != nullptr; slash = std::strchr(slash + 1, '/')) {
     *slash = '\0';
     struct stat st;
@@ -272,12 +273,16 @@ int do_send_files(const char* template_) {
   basename(template_, dir, g_mask);
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
+  // The way back must not depend on the directory's name fitting a buffer.
+  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int result = 0;
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
     result = is_pattern(g_mask) ? send_matches() : send_named();
   }
   write_word(M_ENDPUT);
-  if (saved[0] != '\0' && chdir(saved) != 0) {
+  bool back = here >= 0 ? fchdir(here) == 0 : saved[0] != '\0' && chdir(saved) == 0;
+  if (here >= 0) close(here);
+  if (!back) {
     // The directory went away meanwhile; nowhere better to be.
   }
   return result;

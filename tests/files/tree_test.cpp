@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,58 @@ TEST(TreeReceive, AnUnreadableFileStillExistsAndIsNotEmptiedUnasked) {
   EXPECT_EQ(srv.status, 0) << srv.output;
   chmod(target.c_str(), 0644);
   EXPECT_EQ(read_file(target), "0123456789");
+}
+
+// Received paths that must not become files: on the client anything
+// absolute or climbing out with "..", on either side an empty name.
+TEST(TreeReceive, PathsThatNameNoPlaceHereAreAnsweredErr) {
+  struct Case {
+    int receiver;  // 1 the client receives, 0 the server
+    const char* path;
+  } cases[] = {
+      {1, "/tmp/mirvo-outside"}, {1, "../outside"}, {1, "sub/../../outside"}, {1, ".."},
+      {1, ""},                   {0, ""},
+  };
+  for (const Case& c : cases) {
+    LinkEnds ends;
+    std::string path = c.path;
+    ends.start(!c.receiver, [&] {
+      send_string(path.c_str());
+      write_long(3);
+      write_long(0);
+      return read_word() == M_ERR ? 0 : 1;
+    });
+    ends.start(c.receiver, [] { return do_receive_file() == -1 ? 0 : 2; });
+    auto [cli, srv] = ends.finish();
+    EXPECT_EQ(cli.status, 0) << c.path << cli.output;
+    EXPECT_EQ(srv.status, 0) << c.path << srv.output;
+    struct stat st;
+    EXPECT_NE(lstat("/tmp/mirvo-outside", &st), 0) << c.path;
+    EXPECT_NE(lstat(ends.path("../outside").c_str(), &st), 0) << c.path;
+  }
+}
+
+// A current directory too deep for a 260-byte buffer is still the current
+// directory after a put from a folder below it.
+TEST(TreeSend, SendingReturnsToADeepCurrentDirectory) {
+  LinkEnds ends;
+  std::string deep = ends.path(std::string(60, 'd'));
+  while (deep.size() < 2 * PATH_BUF) deep += "/" + std::string(60, 'd');
+  std::filesystem::create_directories(deep + "/sub");
+  deep = std::filesystem::canonical(deep).string();
+  write_file(deep + "/sub/f", "abc");
+  ends.start(1, [&] {
+    if (chdir(deep.c_str()) != 0) return 1;
+    int result = do_send_files("sub/f");
+    char cwd[4 * PATH_BUF];
+    if (getcwd(cwd, sizeof cwd) == nullptr || deep != cwd) return 3;
+    return result == 0 ? 0 : 2;
+  });
+  ends.start(0, [] { return receive_files(); });
+  auto [cli, srv] = ends.finish();
+  EXPECT_EQ(cli.status, 0) << cli.output;
+  EXPECT_EQ(srv.status, 0) << srv.output;
+  EXPECT_EQ(read_file(ends.path("f")), "abc");
 }
 
 // Runs q_overwrite in a child on a terminal of its own (or on none) and
