@@ -35,10 +35,10 @@ void basename(const char* pattern, char* dir, char* name) {
   }
   if (char* slash = std::strrchr(work, '/')) {
     copy_cut(dir, work, static_cast<size_t>(slash - work) + 1);
-    copy_cut(name, slash + 1, MAX_LISTED_NAME);
+    std::strcpy(name, slash + 1);
   } else {
     std::strcpy(dir, "./");
-    copy_cut(name, work, MAX_LISTED_NAME);
+    std::strcpy(name, work);
   }
   if (name[0] == '\0') std::strcpy(name, "*");
 }

@@ -8,8 +8,10 @@
 namespace mirvo {
 
 // Splits `pattern` (at most 259 characters are read) into `dir`, which
-// always ends with "/" ("./" when there is no "/"), and `name`, the part
-// after the last "/" cut to 99 characters, "*" when empty. A template in
+// always ends with "/" ("./" when there is no "/"), and `name`, the whole
+// part after the last "/", "*" when empty. The name pattern is never cut to
+// the 99 characters a listing shows: a cut "<long prefix>*.bak" would fit
+// every file of that prefix, and delete them. A template in
 // drive form ("C:\...") has its backslashes read as "/". Both buffers hold
 // PATH_BUF bytes.
 void basename(const char* pattern, char* dir, char* name);

@@ -34,8 +34,9 @@ TEST(Basename, SplitsTemplates) {
       // they stay escapes of the template.
       {"dir\\x\\*", "./", "dir\\x\\*"},
       {"1:\\x", "./", "1:\\x"},
-      {"dir/" + long_name, "dir/", long_name.substr(0, 99)},
-      {too_long + "/a", "./", too_long.substr(0, 99)},  // the "/" lies past 259 characters
+      // The name pattern is kept whole: cut, it would fit other names.
+      {"dir/" + long_name, "dir/", long_name},
+      {too_long + "/a", "./", too_long.substr(0, 259)},  // the "/" lies past 259 characters
   };
   for (const auto& c : cases) {
     char dir[PATH_BUF];

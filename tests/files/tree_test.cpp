@@ -145,6 +145,17 @@ TEST_F(TreeTest, DeleteFilesAndTrees) {
   EXPECT_EQ(delete_files("missing/*"), -2);
 }
 
+TEST_F(TreeTest, DeleteWithALongTemplateTakesOnlyWhatItNames) {
+  // Names longer than a listing shows: the template's tail still counts.
+  const std::string prefix(98, 'p');
+  make_dir("d");
+  make_file("d/" + prefix + "1.bak", 1);
+  make_file("d/" + prefix + "1.txt", 1);
+  EXPECT_EQ(delete_files(("d/" + prefix + "*.bak").c_str()), 0);
+  EXPECT_TRUE(gone("d/" + prefix + "1.bak"));
+  EXPECT_FALSE(gone("d/" + prefix + "1.txt"));
+}
+
 TEST_F(TreeTest, DeleteWithoutSubdirectoriesLeavesDirectoriesAndFails) {
   make_dir("d");
   make_dir("d/tree");
