@@ -8,6 +8,7 @@
 #include "link/primitives.h"
 #include "link/setup.h"
 #include "link_pair.h"
+#include "../support/turns.h"
 
 namespace mirvo::test {
 namespace {
@@ -70,9 +71,10 @@ int exchange() {
   return bad;
 }
 
-class BlockTest : public testing::TestWithParam<std::tuple<int, bool, bool>> {};
+class BlockTest : public ::testing::TestWithParam<std::tuple<int, bool, bool>> {};
 
 TEST_P(BlockTest, EveryBlockArrivesUnchangedBothWays) {
+  const mirvo::testing::Turn turn;  // both ends spin: one such pair at a time
   const auto [index, client_fast, server_fast] = GetParam();
   const Hardware& hw = HARDWARE[index];
   CableBench bench(hw.wiring, hw.a, hw.b);
@@ -87,8 +89,8 @@ TEST_P(BlockTest, EveryBlockArrivesUnchangedBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCables, BlockTest,
-                         testing::Combine(testing::Range(0, static_cast<int>(std::size(HARDWARE))),
-                                          testing::Bool(), testing::Bool()),
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(HARDWARE))),
+                                          ::testing::Bool(), ::testing::Bool()),
                          [](const auto& p) {
                            return std::string(HARDWARE[std::get<0>(p.param)].name) +
                                   (std::get<1>(p.param) ? "_fastclient" : "_client") +

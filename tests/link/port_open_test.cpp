@@ -11,16 +11,14 @@
 #include <string>
 
 #include "config/global.h"
+#include "../support/process.h"
 #include "link/port.h"
 #include "link/vcable.h"
 
 namespace mirvo {
 namespace {
 
-std::string temp_folder() {
-  char tmpl[] = "/tmp/mirvo-port-XXXXXX";
-  return mkdtemp(tmpl);
-}
+std::string temp_folder() { return mirvo::testing::scratch_folder(); }
 
 std::string read_text(const std::string& path) {
   std::ifstream f(path);
@@ -30,7 +28,7 @@ std::string read_text(const std::string& path) {
 }
 
 // Each test starts from the default settings and a plain environment.
-class OpenPort : public testing::Test {
+class OpenPort : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_settings();
@@ -62,9 +60,9 @@ TEST_F(OpenPort, RefusesAnEndOtherThanAOrB) {
   setenv("MIRVO_CABLE", (temp_folder() + "/cable").c_str(), 1);
   for (const char* bad : {"c", "A", "ab", " b"}) {
     setenv("MIRVO_CABLE_END", bad, 1);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(open_port('a'), -1) << bad;
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(said, std::string("MIRVO_CABLE_END must be a or b, not \"") + bad + "\".\n");
     EXPECT_EQ(port_backend, nullptr);
   }
@@ -76,9 +74,9 @@ TEST_F(OpenPort, ATakenEndFailsTheOpen) {
   unsetenv("MIRVO_CABLE_END");
   PortBackend* held = open_vcable(path.c_str(), 'a');
   ASSERT_NE(held, nullptr);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(open_port('a'), -1);
-  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string said = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(said.find("is held by process " + std::to_string(getpid())), std::string::npos) << said;
   delete held;
 }

@@ -16,6 +16,8 @@
 #include "link/ppdev.h"
 #include "link/vcable.h"
 
+#include "../support/process.h"
+
 namespace mirvo {
 namespace {
 
@@ -24,8 +26,7 @@ struct FakeSystem {
   PpdevPaths paths;
 
   FakeSystem() {
-    char tmpl[] = "/tmp/mirvo-ppdev-XXXXXX";
-    root = mkdtemp(tmpl);
+    root = mirvo::testing::scratch_folder();
     chmod(root.c_str(), 0755);
     paths = PpdevPaths{root + "/ports", root + "/dev", root + "/io"};
     mkdir(paths.devices.c_str(), 0755);
@@ -119,9 +120,9 @@ TEST(Parports, WithoutAPortOpenFallsBackToTheDefaultCable) {
     FakeSystem sys;
     c.setup(sys);
     const std::string cable = sys.use();
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(open_port('a'), 0) << c.what;
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(said, "No parallel port at 378: " + c.why(sys) + "; using the virtual cable " + cable +
                         " instead.\n");
     struct stat st;
@@ -129,9 +130,9 @@ TEST(Parports, WithoutAPortOpenFallsBackToTheDefaultCable) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(cable_file_base(cable.c_str(), 'a'), 0x378);
     // This program holds end a of it now.
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(open_vcable(cable.c_str(), 'a'), nullptr);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     close_port();
   }
 }
@@ -155,9 +156,9 @@ TEST(Parports, RefusedPermissionSaysJoinTheLpGroup) {
   if (kid == 0) {
     // Root opens anything: become nobody, for whom the device is closed.
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const int opened = open_port('b');
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStdout();
     const std::string want = "No parallel port at 378: no permission to open " + device +
                              " (join the lp group: usermod -aG lp tester, then log in again); "
                              "using the virtual cable " + cable + " instead.\n";
@@ -174,9 +175,9 @@ TEST(Parports, FallbackWithABadEndSaysOnlyThat) {
   FakeSystem sys;
   sys.use();
   setenv("MIRVO_CABLE_END", "x", 1);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(open_port('a'), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "MIRVO_CABLE_END must be a or b, not \"x\".\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "MIRVO_CABLE_END must be a or b, not \"x\".\n");
 }
 
 TEST(Parports, TableBeforeOpeningIsWhatOpeningWouldFind) {

@@ -17,16 +17,14 @@
 #include <vector>
 
 #include "config/global.h"
+#include "../support/process.h"
 
 namespace mirvo {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string temp_folder() {
-  char tmpl[] = "/tmp/mirvo-vcable-XXXXXX";
-  return mkdtemp(tmpl);
-}
+std::string temp_folder() { return mirvo::testing::scratch_folder(); }
 
 Bytes read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -62,7 +60,7 @@ int in_child(const std::function<int()>& body) {
 }
 
 // Each test starts from the default settings, whatever ran before it.
-class VirtualCable : public testing::Test {
+class VirtualCable : public ::testing::Test {
  protected:
   void SetUp() override { reset_settings(); }
 };
@@ -165,9 +163,9 @@ TEST_F(VirtualCable, ForeignFilesAreRefusedAndLeftAlone) {
     Bytes file = fresh_cable(CableBench{1, KIND_PS2, 0, 0x378});
     c.spoil(file);
     write_file(path, file);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     PortBackend* port = open_vcable(path.c_str(), 'a');
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(port, nullptr) << c.what;
     delete port;
     EXPECT_NE(said.find(path), std::string::npos) << said;
@@ -182,17 +180,17 @@ TEST_F(VirtualCable, ATakenEndIsRefusedNamingFileEndAndHolder) {
   ASSERT_TRUE(port);
   const std::string parent = std::to_string(getpid());
   EXPECT_EQ(in_child([&] {
-              testing::internal::CaptureStdout();
+              ::testing::internal::CaptureStdout();
               PortBackend* again = open_vcable(path.c_str(), 'a');
-              const std::string said = testing::internal::GetCapturedStdout();
+              const std::string said = ::testing::internal::GetCapturedStdout();
               const std::string want = "End a of the virtual cable " + path + " is held by process " + parent + ".\n";
               return again == nullptr && said == want ? 0 : 1;
             }),
             0);
   // The same process cannot take it twice either.
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(open_vcable(path.c_str(), 'a'), nullptr);
-  testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStdout();
   // The other end is free, and its holder is written while held.
   EXPECT_EQ(in_child([&] {
               std::unique_ptr<PortBackend> b(open_vcable(path.c_str(), 'b'));

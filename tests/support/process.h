@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -85,6 +86,23 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// A fresh folder under the system's temporary folder that lives until this
+// test process ends; a forked child that exits does not remove it.
+inline std::string scratch_folder() {
+  struct Folders {
+    pid_t owner = getpid();
+    std::vector<std::unique_ptr<ScratchDir>> list;
+    ~Folders() {
+      if (getpid() != owner) {
+        for (auto& d : list) (void)d.release();  // the parent's, not ours to remove
+      }
+    }
+  };
+  static Folders folders;
+  folders.list.push_back(std::make_unique<ScratchDir>());
+  return folders.list.back()->path();
+}
 
 // The built main program.
 inline std::string mirvo_program() { return std::string(MIRVO_BUILD_DIR) + "/mirvo"; }
