@@ -26,6 +26,13 @@ int give_up() {
 }  // namespace
 
 int wait_for_peer(int high) {
+  // Most waits end within a few polls: those never read the clock. The
+  // clock moves in milliseconds, so reading it once the first polls have
+  // missed, and then every few dozen polls, keeps the bound.
+  constexpr int POLLS = 32;
+  for (int k = 0; k < POLLS; ++k) {
+    if (peer_strobe() == high) return 0;
+  }
   // The bound is taken on elapsed ticks, held under the 32-bit clock's
   // range: a long Timeout must not wrap the deadline round to a time that
   // has already passed.
@@ -33,9 +40,7 @@ int wait_for_peer(int high) {
   const uint32_t limit = static_cast<uint32_t>(wanted < MAX_WAIT_TICKS ? wanted : MAX_WAIT_TICKS);
   const uint32_t start = clock_ticks();
   for (;;) {
-    // The clock moves in milliseconds: reading it every few dozen polls
-    // keeps the bound and takes it off most polls' path.
-    for (int k = 0; k < 32; ++k) {
+    for (int k = 0; k < POLLS; ++k) {
       if (peer_strobe() == high) return 0;
     }
     if (clock_ticks() - start > limit) return -1;
