@@ -148,24 +148,33 @@ int main(int, char** argv) {
   make_file(folder + "/data" + std::to_string(100 * MB), 100 * MB);
 
   // [get][crc]; trials interleave the kinds so that load elsewhere on the
-  // machine hurts them alike, and each keeps its best run.
+  // machine hurts them alike, and each keeps its best run. The CRC cost is
+  // taken from pairs: each trial runs CRC off and on back to back, and the
+  // median of the pairs' ratios counts, since the machine's noise between
+  // trials is larger than the cost itself.
   double limit = 0;
   Result best[2][2];
+  std::vector<double> pair_ratio[2];
   for (int t = 0; t < TRIALS; ++t) {
     limit = std::max(limit, handshake_limit(folder, LIMIT_PHASES));
-    for (int crc : {0, 1})
-      for (int get : {0, 1}) {
-        Result r = run(get, crc, 20 * MB);
-        if (r.rate > best[get][crc].rate) best[get][crc] = r;
+    for (int get : {0, 1}) {
+      Result r[2];
+      for (int crc : {0, 1}) {
+        r[crc] = run(get, crc, 20 * MB);
+        if (r[crc].rate > best[get][crc].rate) best[get][crc] = r[crc];
       }
+      pair_ratio[get].push_back(r[1].rate / r[0].rate);
+    }
   }
   Result large[2] = {run(false, false, 100 * MB), run(true, false, 100 * MB)};
 
   std::printf("handshake limit: %.0f kB/s (best of %d)\n", limit / 1e3, TRIALS);
-  std::printf("20 MB file  CRC   rate        of limit  target  CRC cost  target\n");
+  std::printf("20 MB file  CRC   rate        of limit  target  CRC cost (median of pairs)\n");
   for (int get : {0, 1}) {
     double off = best[get][0].rate, on = best[get][1].rate;
-    double cost = 1 - on / off;
+    std::vector<double>& ratios = pair_ratio[get];
+    std::sort(ratios.begin(), ratios.end());
+    double cost = 1 - ratios[ratios.size() / 2];
     std::printf("%-10s  off  %6.0f kB/s  %6.2f    %5.2f   %-6s\n", get ? "GET" : "PUT", off / 1e3, off / limit,
                 0.90, off / limit >= 0.90 ? "met" : "MISSED");
     std::printf("%-10s  on   %6.0f kB/s  %6.2f            %5.1f%%   <= 2%%  %s\n", "", on / 1e3, on / limit,
