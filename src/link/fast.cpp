@@ -57,8 +57,13 @@ struct FastPort {
 // The byte at position i of a block being sent; the pad byte past its end.
 inline uint8_t byte_at(const uint8_t* block, int32_t n, int32_t i) { return i < n ? block[i] : 0; }
 
-template <class Port>
-int client_write_loop(Port* port, const uint8_t* block, int32_t n) {
+// The writer's loop on either side. Each side waits for the other's strobe
+// at its own levels: the client's writes are answered by the server's strobe
+// following its own (high after raised), the server's by the client's strobe
+// falling after the server raised its own. Only the client waits for the
+// reader's last edge after its end phase.
+template <uint8_t AFTER_RAISED, uint8_t AFTER_RELEASED, bool WAIT_AT_END, class Port>
+int write_loop(Port* port, const uint8_t* block, int32_t n) {
   FastPort<Port> p(port);
   const int32_t cycles = n / 2 + 1;
   int32_t i = 0;
@@ -66,14 +71,25 @@ int client_write_loop(Port* port, const uint8_t* block, int32_t n) {
     if (c != 0) {
       p.port->out(p.data, block[i++]);
       p.port->out(p.control, p.released);
-      if (!p.wait(0)) return -1;
+      if (!p.wait(AFTER_RELEASED)) return -1;
     }
     p.port->out(p.data, byte_at(block, n, i++));
     p.port->out(p.control, p.raised);
-    if (!p.wait(BUSY)) return -1;
+    if (!p.wait(AFTER_RAISED)) return -1;
   }
   p.port->out(p.control, p.released);
-  return p.wait(0) ? 0 : -1;
+  if constexpr (WAIT_AT_END) return p.wait(0) ? 0 : -1;
+  return 0;
+}
+
+template <class Port>
+int client_write_loop(Port* port, const uint8_t* block, int32_t n) {
+  return write_loop<BUSY, 0, true>(port, block, n);
+}
+
+template <class Port>
+int server_write_loop(Port* port, const uint8_t* block, int32_t n) {
+  return write_loop<0, BUSY, false>(port, block, n);
 }
 
 template <class Port>
@@ -90,25 +106,6 @@ int server_read_loop(Port* port, uint8_t* block, int32_t n) {
     uint8_t value = p.port->in(p.data);
     if (i < n) block[i] = value;
     ++i;
-    p.port->out(p.control, p.raised);
-    if (!p.wait(0)) return -1;
-  }
-  p.port->out(p.control, p.released);
-  return 0;
-}
-
-template <class Port>
-int server_write_loop(Port* port, const uint8_t* block, int32_t n) {
-  FastPort<Port> p(port);
-  const int32_t cycles = n / 2 + 1;
-  int32_t i = 0;
-  for (int32_t c = 0; c < cycles; ++c) {
-    if (c != 0) {
-      p.port->out(p.data, block[i++]);
-      p.port->out(p.control, p.released);
-      if (!p.wait(BUSY)) return -1;
-    }
-    p.port->out(p.data, byte_at(block, n, i++));
     p.port->out(p.control, p.raised);
     if (!p.wait(0)) return -1;
   }
