@@ -89,10 +89,11 @@ uint32_t receive_file(FILE* file, uint32_t size) {
   uint32_t remaining = size;
   for (;;) {
     uint32_t n = read_long();
-    if (n > capacity) {
-      // Another length than announced: the sender stops at once, and nothing
-      // is read into a buffer too small for it.
-      write_long(capacity);
+    // A block past the buffer or past the announced size: another length
+    // than announced stops the sender at once, and nothing of it is read.
+    uint32_t allowed = std::min(capacity, remaining);
+    if (n > allowed) {
+      write_long(allowed);
       break;
     }
     write_long(n);

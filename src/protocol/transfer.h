@@ -25,8 +25,9 @@ int send_file(FILE* file, uint32_t size);
 
 // Receives `size` bytes (above 0) into `file`; the last block is flushed to
 // the file before it is acknowledged, so a full disk shows as M_DISKFULL.
-// A block announced longer than the block length is refused by echoing
-// another length (the sender then stops) and nothing more is read. Updates
+// A block announced longer than the block length, or than what remains of
+// the file, is refused by echoing another length (the sender then stops)
+// and nothing more is read. Updates
 // and closes the progress display as send_file does. Returns the number of
 // bytes still missing: 0 when the file is complete.
 uint32_t receive_file(FILE* file, uint32_t size);

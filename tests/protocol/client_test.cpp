@@ -116,14 +116,27 @@ TEST(ClientHostile, OverlongAnswerEndsTheClient) {
   EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
 }
 
+// The scripted server's reading of a GET and its template.
+int expect_get() {
+  wait_for_client();
+  PEER_CHECK(read_word() == M_GET);
+  char template_[260];
+  PEER_CHECK(receive_string(template_, sizeof template_) == 0);
+  return 0;
+}
+
+// The end of a file sequence, then the client's quit.
+int end_files_then_quit() {
+  write_word(M_ENDPUT);
+  wait_for_client();
+  PEER_CHECK(read_word() == M_QUIT);
+  return 0;
+}
+
 // Offers one file of `content` under `path` in a GET's file sequence and
 // sends it when taken; returns the client's answer.
 uint16_t offer_file(const std::string& path, const std::string& content) {
-  write_word(M_PUT);
-  send_string(path.c_str());
-  write_long(static_cast<uint32_t>(content.size()));
-  write_long(946782245);
-  uint16_t answer = read_word();
+  uint16_t answer = offer_header(path.c_str(), static_cast<uint32_t>(content.size()));
   if (answer == M_OK && !content.empty()) {
     write_long(static_cast<uint32_t>(content.size()));
     read_long();
@@ -138,19 +151,13 @@ TEST(ClientHostile, GetNeverCreatesFilesOutsideTheCurrentFolder) {
   std::string outside = bench.path("abs");
   Process peer = scripted_server(bench, [&] {
     PEER_CHECK(serve_connection() == 0);
-    wait_for_client();
-    PEER_CHECK(read_word() == M_GET);
-    char template_[260];
-    PEER_CHECK(receive_string(template_, sizeof template_) == 0);
+    PEER_CHECK(expect_get() == 0);
     PEER_CHECK(offer_file("../evil", "evil") == M_ERR);
     PEER_CHECK(offer_file(outside, "evil") == M_ERR);
     PEER_CHECK(offer_file("sub/../../evil", "evil") == M_ERR);
     PEER_CHECK(offer_file("sub/..", "evil") == M_ERR);
     PEER_CHECK(offer_file("sub/..name/ok..txt", "hi") == M_OK);
-    write_word(M_ENDPUT);
-    wait_for_client();
-    PEER_CHECK(read_word() == M_QUIT);
-    return 0;
+    return end_files_then_quit();
   });
   std::string out = bench.run_client("GET *\nquit\n");
   EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
@@ -158,6 +165,24 @@ TEST(ClientHostile, GetNeverCreatesFilesOutsideTheCurrentFolder) {
   EXPECT_FALSE(path_exists(bench.path("evil")));
   EXPECT_FALSE(path_exists(outside));
   EXPECT_EQ(read_file(bench.client_dir() + "/sub/..name/ok..txt"), "hi");
+}
+
+TEST(ClientHostile, ABlockPastTheAnnouncedSizeIsRefused) {
+  Bench bench;
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    PEER_CHECK(offer_header("f", 10) == M_OK);
+    // A whole block for a file of 10 bytes: another length comes back.
+    write_long(51200);
+    PEER_CHECK(read_long() == 10);
+    PEER_CHECK(offer_header("g", 0) == M_OK);  // still in step
+    return end_files_then_quit();
+  });
+  std::string out = bench.run_client("GET f\nquit\n");
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  EXPECT_TRUE(path_exists(bench.client_dir() + "/g")) << out;
+  EXPECT_EQ(read_file(bench.client_dir() + "/f"), "");
 }
 
 }  // namespace

@@ -120,5 +120,26 @@ TEST(ServerLoop, HostileClientGetsRefusalsAndTheServerStaysInStep) {
   EXPECT_TRUE(contains(out, "QUIT command received\n")) << out;
 }
 
+TEST(ServerLoop, ABlockPastTheAnnouncedSizeIsRefused) {
+  Bench bench;
+  Process& server = bench.start_server();
+  Process peer = fork_peer(bench.cable(), 'a', 1, bench.path("peer.out"), [&] {
+    PEER_CHECK(play({{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}}) == 0);
+    PEER_CHECK(offer_header("f", 10) == M_OK);
+    // A whole block for a file of 10 bytes: another length comes back.
+    write_long(51200);
+    PEER_CHECK(read_long() == 10);
+    write_word(M_PWD);  // still in step
+    char text[PATH_BUF];
+    PEER_CHECK(receive_string(text, sizeof text) == 0);
+    PEER_CHECK(std::string(text).find("/srv") != std::string::npos);
+    write_word(M_QUIT);
+    return 0;
+  });
+  EXPECT_EQ(wait_for(peer, 30), 0) << peer.output();
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+  EXPECT_EQ(read_file(bench.server_dir() + "/f"), "");
+}
+
 }  // namespace
 }  // namespace mirvo::testing

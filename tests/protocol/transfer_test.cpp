@@ -259,19 +259,31 @@ TEST(Transfer, BreakOnTheReceiverKeepsTheBlockAndAnswersBreak) {
   EXPECT_TRUE(read_file(ends.path("out")) == data.substr(0, 51200));
 }
 
-TEST(Transfer, ALengthBeyondTheBlockIsRefusedWithoutReadingIt) {
-  LinkEnds ends;
-  ends.start(1, [&] {
-    write_long(51201);
-    std::printf("[echo %u]", read_long());
-    return 0;
-  });
-  ends.start(0, [&] { return receive_path(ends.path("out"), 100000, false); });
-  auto [cli, srv] = ends.finish();
-  ASSERT_EQ(srv.status, 0) << srv.output;
-  EXPECT_NE(cli.output.find("[echo 51200]"), std::string::npos) << cli.output;
-  EXPECT_NE(srv.output.find("[missing 100000]"), std::string::npos) << srv.output;
-  EXPECT_EQ(read_file(ends.path("out")), "");
+TEST(Transfer, ALengthBeyondTheBlockOrTheFileIsRefusedWithoutReadingIt) {
+  struct Length {
+    uint32_t size;     // announced in the header
+    uint32_t offered;  // the block length the peer announces
+    uint32_t echo;     // what comes back instead
+  } lengths[] = {
+      {100000, 51201, 51200},  // longer than a block
+      {10, 51200, 10},         // longer than the file
+      {10, 11, 10},
+  };
+  for (const Length& l : lengths) {
+    LinkEnds ends;
+    ends.start(1, [&] {
+      write_long(l.offered);
+      std::printf("[echo %u]", read_long());
+      write_word(SENTINEL);  // the receiver reads no block, so this comes next
+      return 0;
+    });
+    ends.start(0, [&] { return receive_path(ends.path("out"), l.size); });
+    auto [cli, srv] = ends.finish();
+    ASSERT_EQ(srv.status, 0) << srv.output;
+    EXPECT_NE(cli.output.find("[echo " + std::to_string(l.echo) + "]"), std::string::npos) << cli.output;
+    EXPECT_NE(srv.output.find("[missing " + std::to_string(l.size) + "]"), std::string::npos) << srv.output;
+    EXPECT_EQ(read_file(ends.path("out")), "");
+  }
 }
 
 TEST(Transfer, ASenderWithLongerBlocksStopsAndTheReceiverEndsCleanly) {

@@ -16,6 +16,8 @@
 #include "link/port.h"
 #include "link/primitives.h"
 #include "link/setup.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
 #include "process.h"
 
 namespace mirvo::testing {
@@ -66,6 +68,16 @@ inline Process fork_peer(const std::string& cable, char end, int side, const std
 // well-behaved sender would.
 inline uint16_t offer_length(uint16_t length) {
   write_word(length);
+  return read_word();
+}
+
+// Writes the header of one file of a file sequence (M_PUT, `path`, `size`,
+// a fixed modification time) and returns the receiver's answer.
+inline uint16_t offer_header(const char* path, uint32_t size) {
+  write_word(M_PUT);
+  send_string(path);
+  write_long(size);
+  write_long(946782245);
   return read_word();
 }
 
