@@ -26,13 +26,14 @@ int main(int argc, char** argv) {
   if (open_port(client ? 'a' : 'b') < 0) errexit("The parallel port cannot be used.");
   inicializace();
   client_server_handshaking(client);
+  int status = 0;
   if (client)
-    run_client(argc - first, argv + first);
+    status = run_client(argc - first, argv + first);
   else
     do_server();
 
   port_reset();
   if (chdir(original_path) != 0) std::printf("Cannot return to %s\n", original_path);
   close_port();
-  return 0;
+  return status;
 }

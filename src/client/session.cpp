@@ -38,24 +38,25 @@ int run_autoexec() {
 
 }  // namespace
 
-void run_client(int count, char** files) {
+int run_client(int count, char** files) {
   send_parameters();
   write_word(M_GETINFO);
   receive_string_or_exit(remote_machine, sizeof remote_machine);
-  if (!run_autoexec()) return;
+  if (!run_autoexec()) return 0;
   if (count > 0) {
     // Drop files: sent up to the first that did not arrive, then the
     // connection ends.
-    for (int i = 0; i < count; ++i)
-      if (do_send_files(files[i]) != 0) break;
+    int result = 0;
+    for (int i = 0; i < count && result == 0; ++i) result = do_send_files(files[i]);
     write_word(afterdrop ? M_QUIT : M_LQUIT);
-    return;
+    return result < 0 ? EXIT_DROP_FAILED : 0;
   }
   if (shell) {
     // MirvoShell (do_shell) takes over here once it exists.
     std::printf("MirvoShell is not available yet; using the command interpreter.\n");
   }
   do_client(0, nullptr);
+  return 0;
 }
 
 }  // namespace mirvo

@@ -317,6 +317,8 @@ int do_receive_file() {
   make_parents(real);
   FILE* file = std::fopen(real, "wb");
   if (file == nullptr) {
+    // The server's client hears of it through M_ERR; a client's user only here.
+    if (client && console()) std::printf("Can't create %s on client\n", path);
     write_word(M_ERR);
     return -1;
   }

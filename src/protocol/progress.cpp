@@ -62,10 +62,17 @@ void close_copyinfo(uint32_t time) {
     if (shell_close_copyinfo) shell_close_copyinfo();
     return;
   }
+  const char* done = copyinfo_sending ? "Sent" : "Received";
+  if (copyinfo_pos < copyinfo_size) {
+    // On a line of its own: a message of the break or failure may stand
+    // where the percentage was.
+    std::printf("\n%s %lu of %lu bytes - incomplete\n", done, static_cast<unsigned long>(copyinfo_pos),
+                static_cast<unsigned long>(copyinfo_size));
+    return;
+  }
   if (time == 0) time = 1;
   if (hash_mark) {
-    std::printf("\n%s %lu bytes", copyinfo_sending ? "Sent" : "Received",
-                static_cast<unsigned long>(copyinfo_pos));
+    std::printf("\n%s %lu bytes", done, static_cast<unsigned long>(copyinfo_pos));
   } else {
     std::fputs("\b\b\b\b", stdout);
   }

@@ -41,8 +41,10 @@ void open_recvinfo(const char* path, uint32_t size);
 // previous one (two digits at least, exact for any 32-bit size).
 void update_copyinfo(uint32_t pos);
 
-// Ends the display after `time` clock units of 1/91 s (0 counts as 1) with
-// " OK" and the rate, (pos / time) * 91 bytes per second.
+// Ends the display after `time` clock units of 1/91 s (0 counts as 1): for
+// a file done to its announced size, " OK" and the rate, (pos / time) * 91
+// bytes per second; for one that ended early, a line of its own saying how
+// many of its bytes crossed and that it is incomplete.
 void close_copyinfo(uint32_t time);
 
 }  // namespace mirvo

@@ -294,6 +294,8 @@ TEST(Files, ReceiverThatCannotCreateAnswersErr) {
   EXPECT_EQ(wait_for(server, 20), 0);
   EXPECT_TRUE(contains(out, "Can't create taken on server\n")) << out;
   EXPECT_TRUE(contains(server.output(), "Can't create back on client\n")) << server.output();
+  // The receiving client's user hears of it too.
+  EXPECT_TRUE(contains(out, "Can't create back on client\n")) << out;
 }
 
 TEST(Files, DeleteOnBothSides) {
@@ -349,6 +351,21 @@ TEST(Files, DropFilesThenQuitOrWait) {
       EXPECT_EQ(wait_for(server, 20), 0) << server.output();
     }
   }
+}
+
+TEST(Files, DropFileThatFailsEndsWithItsOwnStatus) {
+  Bench bench("QuitAfterDrop = Yes\nOverwritting = Yes\n");
+  make(bench.client_dir() + "/one", "1");
+  make(bench.client_dir() + "/taken", "file");
+  make(bench.client_dir() + "/three", "333");
+  mkdir((bench.server_dir() + "/taken").c_str(), 0755);
+  mkdir((bench.server_dir() + "/taken/x").c_str(), 0755);  // a folder where the file would go
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("", 2, {"one", "taken", "three"});
+  EXPECT_TRUE(contains(out, "Can't create taken on server\n")) << out;
+  EXPECT_EQ(read_file(bench.server_dir() + "/one"), "1");
+  EXPECT_FALSE(path_exists(bench.server_dir() + "/three"));
+  EXPECT_EQ(wait_for(server, 20), 0) << server.output();
 }
 
 // A way to run the program with the folder "full" (below its working
@@ -411,6 +428,9 @@ TEST(Files, AFullDiskAnswersDiskFullAndBothSidesGoOn) {
     }
     // Only the client speaks of it; the receiver keeps what it could write.
     EXPECT_FALSE(contains(said, "disk")) << said;
+    // Neither side calls the file OK.
+    EXPECT_TRUE(contains(out, " of 600000 bytes - incomplete\n")) << out;
+    EXPECT_TRUE(contains(said, " of 600000 bytes - incomplete\n")) << said;
     EXPECT_LT(read_file(receiver + "/full/big").size(), big.size());
     EXPECT_EQ(read_file(receiver + "/small"), "small") << out;
   }

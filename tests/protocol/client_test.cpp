@@ -182,6 +182,7 @@ TEST(ClientHostile, ABlockPastTheAnnouncedSizeIsRefused) {
   std::string out = bench.run_client("GET f\nquit\n");
   EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
   EXPECT_TRUE(path_exists(bench.client_dir() + "/g")) << out;
+  EXPECT_TRUE(contains(out, "Received 0 of 10 bytes - incomplete\n")) << out;
   EXPECT_EQ(read_file(bench.client_dir() + "/f"), "");
 }
 

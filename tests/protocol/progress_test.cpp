@@ -55,8 +55,15 @@ TEST(Progress, ConsoleTexts) {
       // Less than one clock unit counts as one.
       {0, 1, 10, {10}, 0, "Sending dir/file.bin    \b\b\b100%\b\b\b\b OK (910 cps)\n"},
       // pos * 100 is far past 32 bits here.
-      {0, 0, 4000000000u, {3000000000u}, 91000,
-       "Receiving dir/file.bin    \b\b\b75%\b\b\b\b OK (2999997 cps)\n"},
+      {0, 0, 4000000000u, {3000000000u, 4000000000u}, 91000,
+       "Receiving dir/file.bin    \b\b\b75%\b\b\b100%\b\b\b\b OK (3999996 cps)\n"},
+      // Ended early: no OK and no rate, in either mode, whatever a message
+      // left on the line.
+      {1, 0, 120000, {51200}, 10,
+       "Receiving dir/file.bin (3 blocks) .\nReceived 51200 of 120000 bytes - incomplete\n"},
+      {0, 0, 120000, {51200}, 10,
+       "Receiving dir/file.bin    \b\b\b42%\nReceived 51200 of 120000 bytes - incomplete\n"},
+      {1, 1, 51209, {}, 1, "Sending dir/file.bin (2 blocks) \nSent 0 of 51209 bytes - incomplete\n"},
       {0, 1, 0, {}, 0, "Sending empty file dir/file.bin\n"},
       {1, 0, 0, {}, 0, "Receiving empty file dir/file.bin\n"},
   };

@@ -139,6 +139,7 @@ TEST(ServerLoop, ABlockPastTheAnnouncedSizeIsRefused) {
   EXPECT_EQ(wait_for(peer, 30), 0) << peer.output();
   EXPECT_EQ(wait_for(server, 10), 0) << server.output();
   EXPECT_EQ(read_file(bench.server_dir() + "/f"), "");
+  EXPECT_TRUE(contains(server.output(), "Received 0 of 10 bytes - incomplete\n")) << server.output();
 }
 
 }  // namespace

@@ -179,6 +179,10 @@ TEST(Transfer, ThreeBadSendingsAreRepairedAndFourGiveUpTheFile) {
         EXPECT_NE(srv.output.find(bad == 3 ? "[answer 105]" : "[answer f10]"), std::string::npos) << srv.output;
         EXPECT_TRUE(read_file(ends.path("partial")) == (bad == 3 ? first : first.substr(0, 51200)));
       }
+      // Four bad sendings: the side that shows it (the client) never calls the file OK.
+      std::string shown = std::string(real_sender ? "Sent" : "Received") + " 51200 of " + std::to_string(size) +
+                          " bytes - incomplete\n";
+      EXPECT_EQ(contains(cli.output, shown), bad == 4) << cli.output;
       EXPECT_TRUE(read_file(ends.path("out")) == second) << "bad " << bad << " real sender " << real_sender;
     }
   }
@@ -231,7 +235,8 @@ TEST(Transfer, BreakOnTheSenderSendsAZeroLength) {
   auto [cli, srv] = ends.finish();
   ASSERT_EQ(cli.status, 0) << cli.output;
   ASSERT_EQ(srv.status, 0) << srv.output;
-  EXPECT_NE(cli.output.find("Sending in (2 blocks) \n<Transfer interrupted>\nSent 0 bytes OK"), std::string::npos)
+  EXPECT_NE(cli.output.find("Sending in (2 blocks) \n<Transfer interrupted>\nSent 0 of 51209 bytes - incomplete\n"),
+            std::string::npos)
       << cli.output;
   EXPECT_NE(cli.output.find("[send -1]"), std::string::npos) << cli.output;
   EXPECT_NE(srv.output.find("[missing " + std::to_string(size) + "]"), std::string::npos) << srv.output;
@@ -250,7 +255,8 @@ TEST(Transfer, BreakOnTheReceiverKeepsTheBlockAndAnswersBreak) {
   auto [cli, srv] = ends.finish();
   ASSERT_EQ(cli.status, 0) << cli.output;
   ASSERT_EQ(srv.status, 0) << srv.output;
-  EXPECT_NE(cli.output.find("Sending in (3 blocks) \n<Transfer interrupted>\nSent 0 bytes OK"), std::string::npos)
+  EXPECT_NE(cli.output.find("Sending in (3 blocks) \n<Transfer interrupted>\nSent 0 of 102409 bytes - incomplete\n"),
+            std::string::npos)
       << cli.output;
   EXPECT_NE(cli.output.find("[send -3]"), std::string::npos) << cli.output;
   // The block stays in the file, but unacknowledged it counts as missing.
