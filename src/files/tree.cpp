@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "client/console.h"
+#include "files/landing.h"
 #include "files/match.h"
 #include "files/paths.h"
 #include "link/primitives.h"
@@ -149,17 +151,6 @@ bool stays_inside(const char* path) {
   return true;
 }
 
-// Creates the missing directories on the way to `path`, from the left.
-void make_parents(char* path) {
-  if (path[0] == '\0') return;  // an empty name from the peer: nothing to make
-  for (char* slash = std::strchr(path + 1, '/'); slash != nullptr; slash = std::strchr(slash + 1, '/')) {
-    *slash = '\0';
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) mkdir(path, 0777);
-    *slash = '/';
-  }
-}
-
 // Sends the wildcard matches of g_mask in the current directory.
 int send_matches() {
   auto scan = std::make_unique<DirScan>();
@@ -294,29 +285,40 @@ int do_receive_file() {
   uint32_t size = read_long();
   uint32_t mtime = read_long();
 
+  // The client takes paths from a server it does not control: nothing
+  // above its folder, and no link on the way (the server follows its own).
   char real[PATH_BUF];
-  if ((client && !stays_inside(path)) || resolve_path(path, real, sizeof real) != 0) {
+  Landing at;
+  int opened = ENOENT;
+  bool inside = (!client || stays_inside(path)) && resolve_path(path, real, sizeof real) == 0;
+  if (inside) opened = landing_open(real, !client, &at);
+  if (!inside || (client && opened == ELOOP)) {
+    if (inside) landing_close(&at);
     if (console()) std::printf("Refused %s: outside the current directory\n", path);
     write_word(M_ERR);
     return -1;
   }
   struct stat st;
-  if (lstat(real, &st) == 0) {
+  if (opened == 0 && landing_existing(at, &st)) {
     if (client) {
       int choice = q_overwrite(path);
       if (choice != 1) {
+        landing_close(&at);
         write_word(choice == 0 ? M_SKIP : M_SKIPQUIT);
         return 1;
       }
     } else {
       write_word(M_EXISTS);
       wait_for_client();  // the client's user is being asked
-      if (read_word() != M_OK) return 1;
+      if (read_word() != M_OK) {
+        landing_close(&at);
+        return 1;
+      }
     }
   }
-  make_parents(real);
-  FILE* file = std::fopen(real, "wb");
+  FILE* file = opened == 0 ? landing_create(&at) : nullptr;
   if (file == nullptr) {
+    landing_close(&at);
     // The server's client hears of it through M_ERR; a client's user only here.
     if (client && console()) std::printf("Can't create %s on client\n", path);
     write_word(M_ERR);
@@ -326,12 +328,9 @@ int do_receive_file() {
   buffer_stream(file);
   write_word(M_OK);
   open_recvinfo(path, size);
-  int result = size > 0 && receive_file(file, size) != 0 ? 1 : 0;
-  if (std::fclose(file) != 0 && result == 0) result = 1;
-  if (_keep_timestamp) {
-    const struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
-    utimensat(AT_FDCWD, real, times, 0);
-  }
+  bool complete = size == 0 || receive_file(file, size) == 0;
+  int result = landing_finish(&at, file, complete, _keep_timestamp, mtime) ? 0 : 1;
+  landing_close(&at);
   return result;
 }
 

@@ -59,7 +59,8 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 // overwrite question for an existing file, directories, the file, its data,
 // its time stamp (KeepTimeStamp). Returns 0 received, 1 skipped, declined or
 // incomplete (an incomplete file stays), -1 not created. The client refuses
-// a path that is absolute or has a ".." component.
+// a path that is absolute, has a ".." component, or passes through or ends
+// at a link; the server follows its own links.
 int do_receive_file();
 
 // The receiving side of a whole file sequence: do_receive_file for as long

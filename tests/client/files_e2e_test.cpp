@@ -298,6 +298,27 @@ TEST(Files, ReceiverThatCannotCreateAnswersErr) {
   EXPECT_TRUE(contains(out, "Can't create back on client\n")) << out;
 }
 
+TEST(Files, LinksLeadTheServerButNeverTheClient) {
+  Bench bench("ProcessSubDir = Yes\n");
+  std::string cli = bench.client_dir(), srv = bench.server_dir();
+  // GET: the client's "proj" is a link out of its folder.
+  mkdir(bench.path("outside").c_str(), 0755);
+  symlink("../outside", (cli + "/proj").c_str());
+  mkdir((srv + "/proj").c_str(), 0755);
+  make(srv + "/proj/evil.txt", "evil");
+  // put: the server's "drop" is its own link, and is followed.
+  mkdir(bench.path("elsewhere").c_str(), 0755);
+  symlink("../elsewhere", (srv + "/drop").c_str());
+  mkdir((cli + "/drop").c_str(), 0755);
+  make(cli + "/drop/a.txt", "a");
+  Process& server = bench.start_server();
+  std::string out = run_client(bench, "GET proj\nput drop\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+  EXPECT_TRUE(contains(out, "Refused proj/evil.txt: outside the current directory\n")) << out;
+  EXPECT_FALSE(path_exists(bench.path("outside/evil.txt")));
+  EXPECT_EQ(read_file(bench.path("elsewhere/a.txt")), "a") << server.output();
+}
+
 TEST(Files, DeleteOnBothSides) {
   for (int subdir : {1, 0}) {
     Bench bench(subdir ? "ProcessSubDir = Yes\n" : "ProcessSubDir = No\n");

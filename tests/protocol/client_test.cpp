@@ -3,8 +3,11 @@
 // settings commands send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../support/bench.h"
 #include "../support/peer.h"
@@ -116,6 +119,14 @@ TEST(ClientHostile, OverlongAnswerEndsTheClient) {
   EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> scan_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The scripted server's reading of a GET and its template.
 int expect_get() {
   wait_for_client();
@@ -165,6 +176,33 @@ TEST(ClientHostile, GetNeverCreatesFilesOutsideTheCurrentFolder) {
   EXPECT_FALSE(path_exists(bench.path("evil")));
   EXPECT_FALSE(path_exists(outside));
   EXPECT_EQ(read_file(bench.client_dir() + "/sub/..name/ok..txt"), "hi");
+}
+
+TEST(ClientHostile, GetNeverWritesThroughALink) {
+  Bench bench;
+  std::string cli = bench.client_dir(), outside = bench.path("outside");
+  mkdir(outside.c_str(), 0755);
+  write_file(outside + "/target.txt", "keep");
+  mkdir((cli + "/sub").c_str(), 0755);
+  symlink("../outside", (cli + "/link").c_str());
+  symlink("../../outside", (cli + "/sub/inner").c_str());
+  symlink("../outside/target.txt", (cli + "/flink").c_str());
+  symlink("../outside/made.txt", (cli + "/dangling").c_str());
+  const char* refused[] = {"link/evil.txt", "link/new/evil.txt", "sub/inner/evil.txt", "flink", "dangling"};
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    for (const char* path : refused) PEER_CHECK(offer_file(path, "evil") == M_ERR);
+    PEER_CHECK(offer_file("sub/new/ok.txt", "ok") == M_OK);
+    return end_files_then_quit();
+  });
+  std::string out = bench.run_client("GET *\nquit\n");
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  for (const char* path : refused)
+    EXPECT_TRUE(contains(out, std::string("Refused ") + path + ": outside the current directory\n")) << out;
+  EXPECT_EQ(scan_names(outside), std::vector<std::string>{"target.txt"});
+  EXPECT_EQ(read_file(outside + "/target.txt"), "keep");
+  EXPECT_EQ(read_file(cli + "/sub/new/ok.txt"), "ok");
 }
 
 TEST(ClientHostile, ABlockPastTheAnnouncedSizeIsRefused) {

@@ -1,0 +1,97 @@
+// landing.cpp — opening the place of a received file.
+#include "files/landing.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace mirvo {
+
+namespace {
+
+// Opens the folder `name` inside `dir`, making it when it is missing.
+// Returns the descriptor, or -1 with errno set (ELOOP for a link that is
+// not followed).
+int enter(int dir, const char* name, bool follow) {
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+  int next = openat(dir, name, flags);
+  if (next < 0 && errno == ENOENT && mkdirat(dir, name, 0777) == 0) next = openat(dir, name, flags);
+  if (next < 0 && !follow) {
+    int error = errno;
+    struct stat st;
+    errno = fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : error;
+  }
+  return next;
+}
+
+}  // namespace
+
+int landing_open(const char* path, bool follow, Landing* at) {
+  at->dir = -1;
+  at->name[0] = at->temp[0] = '\0';
+  at->follow = follow;
+  // The server replaces what its own link points at, not the link.
+  char target[PATH_MAX];
+  struct stat st;
+  if (follow && lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, target) != nullptr) path = target;
+
+  const char* last = std::strrchr(path, '/');
+  const char* name = last ? last + 1 : path;
+  if (name[0] == '\0') return EISDIR;
+  if (std::strlen(name) > NAME_MAX) return ENAMETOOLONG;
+  at->dir = open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at->dir < 0) return errno;
+  for (const char* p = path; last != nullptr && p < last;) {
+    const char* end = std::strchr(p, '/');
+    size_t length = static_cast<size_t>(end - p);
+    if (length > NAME_MAX) return ENAMETOOLONG;
+    if (length > 0) {
+      char part[NAME_MAX + 1];
+      std::memcpy(part, p, length);
+      part[length] = '\0';
+      int next = enter(at->dir, part, follow);
+      if (next < 0) return errno;
+      close(at->dir);
+      at->dir = next;
+    }
+    p = end + 1;
+  }
+  std::strcpy(at->name, name);
+  if (!follow && fstatat(at->dir, at->name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return ELOOP;
+  return 0;
+}
+
+bool landing_existing(const Landing& at, struct stat* st) {
+  return at.dir >= 0 && fstatat(at.dir, at.name, st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+FILE* landing_create(Landing* at) {
+  // Not blocking on a pipe that took the file's place: without a reader it
+  // cannot be created.
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | (at->follow ? 0 : O_NOFOLLOW);
+  int fd = openat(at->dir, at->name, flags, 0666);
+  if (fd < 0) return nullptr;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+bool landing_finish(Landing* at, FILE* file, bool complete, bool keep_time, uint32_t mtime) {
+  complete = std::fclose(file) == 0 && complete;
+  if (keep_time) {
+    const struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
+    utimensat(at->dir, at->name, times, at->follow ? 0 : AT_SYMLINK_NOFOLLOW);
+  }
+  return complete;
+}
+
+void landing_close(Landing* at) {
+  if (at->dir >= 0) close(at->dir);
+  at->dir = -1;
+}
+
+}  // namespace mirvo
