@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,24 @@ int enter(int dir, const char* name, bool follow) {
     errno = fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : error;
   }
   return next;
+}
+
+// Creates a file of a private name in the landing's folder with the
+// permission bits `mode`; its name goes into at->temp. Returns the
+// descriptor, or -1 (at->temp empty) when none can be made there.
+int make_temp(Landing* at, mode_t mode) {
+  // O_EXCL: in a folder both ends see, the other side may be at it too.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::snprintf(at->temp, sizeof at->temp, ".mirvo-%ld-%d.tmp", static_cast<long>(getpid()), attempt);
+    int fd = openat(at->dir, at->temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      fchmod(fd, mode);
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  at->temp[0] = '\0';
+  return -1;
 }
 
 }  // namespace
@@ -69,20 +88,38 @@ bool landing_existing(const Landing& at, struct stat* st) {
 }
 
 FILE* landing_create(Landing* at) {
-  // Not blocking on a pipe that took the file's place: without a reader it
-  // cannot be created.
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | (at->follow ? 0 : O_NOFOLLOW);
-  int fd = openat(at->dir, at->name, flags, 0666);
-  if (fd < 0) return nullptr;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat st;
+  int fd = -1;
+  // The old file stays whole until a complete copy can take its place.
+  if (fstatat(at->dir, at->name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    fd = make_temp(at, st.st_mode & 07777);
+  if (fd < 0) {
+    // Not blocking on a pipe that took the file's place: without a reader it
+    // cannot be created.
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | (at->follow ? 0 : O_NOFOLLOW);
+    fd = openat(at->dir, at->name, flags, 0666);
+    if (fd < 0) return nullptr;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) close(fd);
+  if (file == nullptr) {
+    close(fd);
+    if (at->temp[0] != '\0') unlinkat(at->dir, at->temp, 0);
+    at->temp[0] = '\0';
+  }
   return file;
 }
 
 bool landing_finish(Landing* at, FILE* file, bool complete, bool keep_time, uint32_t mtime) {
   complete = std::fclose(file) == 0 && complete;
-  if (keep_time) {
+  bool placed = true;  // the file of that name holds what arrived
+  if (at->temp[0] != '\0') {
+    placed = complete && renameat(at->dir, at->temp, at->dir, at->name) == 0;
+    if (!placed) unlinkat(at->dir, at->temp, 0);
+    complete = placed;
+    at->temp[0] = '\0';
+  }
+  if (keep_time && placed) {
     const struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
     utimensat(at->dir, at->name, times, at->follow ? 0 : AT_SYMLINK_NOFOLLOW);
   }

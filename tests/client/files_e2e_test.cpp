@@ -319,6 +319,19 @@ TEST(Files, LinksLeadTheServerButNeverTheClient) {
   EXPECT_EQ(read_file(bench.path("elsewhere/a.txt")), "a") << server.output();
 }
 
+TEST(Files, AFileCopiedOntoItselfThroughASharedFolderKeepsItsContent) {
+  Bench bench("Overwritting = Yes\n");
+  std::string data = random_bytes(120000, 21);
+  make(bench.server_dir() + "/f", data);
+  Process& server = bench.start_server();
+  // Both ends in the server's folder, as with a folder both computers share.
+  std::string out = run_client(bench, "LCD ../srv\nGET f\nput f\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+  EXPECT_TRUE(read_file(bench.server_dir() + "/f") == data) << out;
+  EXPECT_EQ(mtime_of(bench.server_dir() + "/f"), STAMP);
+  EXPECT_EQ(scan_order(bench.server_dir()), std::vector<std::string>{"f"});
+}
+
 TEST(Files, DeleteOnBothSides) {
   for (int subdir : {1, 0}) {
     Bench bench(subdir ? "ProcessSubDir = Yes\n" : "ProcessSubDir = No\n");

@@ -148,12 +148,7 @@ int end_files_then_quit() {
 // sends it when taken; returns the client's answer.
 uint16_t offer_file(const std::string& path, const std::string& content) {
   uint16_t answer = offer_header(path.c_str(), static_cast<uint32_t>(content.size()));
-  if (answer == M_OK && !content.empty()) {
-    write_long(static_cast<uint32_t>(content.size()));
-    read_long();
-    write_block(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size()));
-    answer = read_word();
-  }
+  if (answer == M_OK && !content.empty()) answer = offer_block(content);
   return answer;
 }
 
@@ -203,6 +198,39 @@ TEST(ClientHostile, GetNeverWritesThroughALink) {
   EXPECT_EQ(scan_names(outside), std::vector<std::string>{"target.txt"});
   EXPECT_EQ(read_file(outside + "/target.txt"), "keep");
   EXPECT_EQ(read_file(cli + "/sub/new/ok.txt"), "ok");
+}
+
+// A file that exists is replaced only by a complete copy, which keeps its
+// permission bits; an incomplete new file stays.
+TEST(ClientReceiving, AnIncompleteCopyLeavesTheOldFile) {
+  Bench bench("Overwritting = Yes\n");
+  std::string cli = bench.client_dir();
+  write_file(cli + "/f", "old content");
+  write_file(cli + "/g", "old g");
+  chmod((cli + "/g").c_str(), 0604);
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    PEER_CHECK(offer_header("f", 100) == M_OK);
+    PEER_CHECK(offer_block(std::string(10, 'x')) == M_OK);
+    PEER_CHECK(stop_data());
+    PEER_CHECK(offer_header("new", 100) == M_OK);
+    PEER_CHECK(offer_block(std::string(10, 'n')) == M_OK);
+    PEER_CHECK(stop_data());
+    PEER_CHECK(offer_file("g", "fresh g") == M_OK);
+    return end_files_then_quit();
+  });
+  std::string out = bench.run_client("GET *\nquit\n");
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  EXPECT_EQ(read_file(cli + "/f"), "old content");
+  EXPECT_TRUE(contains(out, "Received 10 of 100 bytes - incomplete\n")) << out;
+  EXPECT_EQ(read_file(cli + "/new"), std::string(10, 'n'));
+  EXPECT_EQ(read_file(cli + "/g"), "fresh g");
+  struct stat st;
+  ASSERT_EQ(stat((cli + "/g").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 946782245);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(scan_names(cli), (std::vector<std::string>{"f", "g", "new"}));  // no copy left behind
 }
 
 TEST(ClientHostile, ABlockPastTheAnnouncedSizeIsRefused) {

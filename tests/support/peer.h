@@ -81,4 +81,21 @@ inline uint16_t offer_header(const char* path, uint32_t size) {
   return read_word();
 }
 
+// Sends `data` (not empty) as one block of a file's data, CRC off, and
+// returns the receiver's answer; 0 when the length echo differs.
+inline uint16_t offer_block(const std::string& data) {
+  uint32_t n = static_cast<uint32_t>(data.size());
+  write_long(n);
+  if (read_long() != n) return 0;
+  write_block(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(n));
+  return read_word();
+}
+
+// Ends a file's data early as a sender's break does, with the length 0;
+// returns whether it was echoed.
+inline bool stop_data() {
+  write_long(0);
+  return read_long() == 0;
+}
+
 }  // namespace mirvo::testing
