@@ -17,6 +17,7 @@
 #include "files/paths.h"
 #include "link/primitives.h"
 #include "protocol/buffers.h"
+#include "protocol/handshake.h"
 #include "protocol/progress.h"
 #include "protocol/strings.h"
 #include "protocol/transfer.h"
@@ -107,12 +108,22 @@ FILE* open_regular(const char* real_path, struct stat* st, bool* opened) {
   return file;
 }
 
+// The server's read of its client's answer, which may wait on the client's
+// user for as long as that takes. A hello instead is a new client, the one
+// that asked having gone: it gets the answer of a reconnect.
+uint16_t read_client_answer() {
+  wait_for_client();
+  uint16_t answer = read_word();
+  if (answer == M_HELLO_SERVER) answer_reconnect();
+  return answer;
+}
+
 // The header has gone out; reads the receiver's answers and, when it takes
 // the file, sends the data.
 int answer_and_send(FILE* file, const char* path, uint32_t size) {
-  if (!client) wait_for_client();  // the client's user may be answering a question
   for (;;) {
-    uint16_t answer = read_word();
+    uint16_t answer = client ? read_word() : read_client_answer();
+    if (!client && answer == M_HELLO_SERVER) return NEW_CLIENT;
     switch (answer) {
       case M_EXISTS: {
         int choice = q_overwrite(path);
@@ -168,7 +179,8 @@ int send_matches() {
       r = send_1_file(entry->name, entry->path, details);
     }
     if (r != 0 && result == 0) result = r;
-    if (r == 1) break;
+    if (r == NEW_CLIENT) result = r;
+    if (r == 1 || r == NEW_CLIENT) break;
   }
   scan_close(scan.get());
   return result;
@@ -270,7 +282,7 @@ int do_send_files(const char* template_) {
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
     result = is_pattern(g_mask) ? send_matches() : send_named();
   }
-  write_word(M_ENDPUT);
+  if (result != NEW_CLIENT) write_word(M_ENDPUT);  // a new client is not in the middle of a GET
   bool back = here >= 0 ? fchdir(here) == 0 : saved[0] != '\0' && chdir(saved) == 0;
   if (here >= 0) close(here);
   if (!back) {
@@ -309,10 +321,10 @@ int do_receive_file() {
       }
     } else {
       write_word(M_EXISTS);
-      wait_for_client();  // the client's user is being asked
-      if (read_word() != M_OK) {
+      uint16_t answer = read_client_answer();  // the client's user is being asked
+      if (answer != M_OK) {
         landing_close(&at);
-        return 1;
+        return answer == M_HELLO_SERVER ? NEW_CLIENT : 1;
       }
     }
   }

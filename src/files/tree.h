@@ -16,6 +16,11 @@
 
 namespace mirvo {
 
+// The per-file result of a server whose client was replaced while the
+// server waited for its answer: the new client's hello has been answered
+// and what was being sent or received is abandoned, M_ENDPUT included.
+constexpr int NEW_CLIENT = -5;
+
 // The name pattern of the template being sent, consulted for every entry
 // the tree walk reports.
 extern char g_mask[PATH_BUF];
@@ -43,7 +48,7 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // sent as a tree; wildcard matches that are directories are sent as trees
 // only while ProcessSubDir is on. Returns 0 when every entry gave 0 (or
 // there was none), else the first nonzero per-file result; a result of 1
-// (Quit) ends the sending.
+// (Quit) ends the sending, NEW_CLIENT ends it without M_ENDPUT.
 int do_send_files(const char* template_);
 
 // The sending of one entry a scan or walk reports. Not a regular file, below
@@ -52,13 +57,14 @@ int do_send_files(const char* template_);
 // naming it and -1, nothing sent. Otherwise its header goes out and the
 // receiver's answer decides: 0 sent, 1 Quit (here or M_SKIPQUIT), 2 Skip
 // (here or M_SKIP), -1..-3 the block transfer failed, -4 the receiver could
-// not create it.
+// not create it, NEW_CLIENT on the server as said there.
 int send_1_file(const char* path, const char* real_path, const EntryDetails& details);
 
 // The receiving side of one file, after M_PUT was read: header, the
 // overwrite question for an existing file, directories, the file, its data,
 // its time stamp (KeepTimeStamp). Returns 0 received, 1 skipped, declined or
-// incomplete (an incomplete file stays), -1 not created. The client refuses
+// incomplete (an incomplete file stays), -1 not created, NEW_CLIENT on the
+// server as said there. The client refuses
 // a path that is absolute, has a ".." component, or passes through or ends
 // at a link; the server follows its own links.
 int do_receive_file();

@@ -332,6 +332,35 @@ TEST(Files, AFileCopiedOntoItselfThroughASharedFolderKeepsItsContent) {
   EXPECT_EQ(scan_order(bench.server_dir()), std::vector<std::string>{"f"});
 }
 
+// A client killed while the server waits for its answer about an existing
+// file: the next client's hello is a new connection, not that answer.
+TEST(Files, AClientGoneAtTheOverwriteQuestionMakesWayForTheNext) {
+  for (bool get : {false, true}) {
+    Bench bench;
+    std::string cli = bench.client_dir(), srv = bench.server_dir();
+    make(cli + "/a.txt", "client a");
+    make(srv + "/a.txt", "server a");
+    make(cli + "/b.txt", "b");
+    Process& server = bench.start_server();
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    write_file(bench.path("asked.in"), get ? "GET a.txt\nquit\n" : "put a.txt\nquit\n");
+    Process asked = spawn_in_session({mirvo_program()}, cli, bench.env(bench.client_cfg()), bench.path("asked.in"),
+                                     bench.path("asked.out"), &terminal);
+    EXPECT_TRUE(wait_until([&] { return contains(asked.output(), "[O/s/q]"); }, 20)) << asked.output();
+    stop(asked);
+    std::string out = run_client(bench, "put b.txt\nquit\n");
+    EXPECT_TRUE(contains(out, "Sent 1 bytes OK")) << out;
+    EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    std::string said = server.output();
+    EXPECT_TRUE(contains(said, "Client reconnected.\n")) << said;
+    EXPECT_FALSE(contains(said, "Can't")) << said;
+    EXPECT_EQ(read_file(srv + "/a.txt"), "server a");
+    EXPECT_EQ(read_file(cli + "/a.txt"), "client a");
+    EXPECT_EQ(read_file(srv + "/b.txt"), "b");
+  }
+}
+
 TEST(Files, DeleteOnBothSides) {
   for (int subdir : {1, 0}) {
     Bench bench(subdir ? "ProcessSubDir = Yes\n" : "ProcessSubDir = No\n");
