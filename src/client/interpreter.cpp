@@ -136,18 +136,19 @@ int drv(Session&, const char*, int remote) {
   return GO_ON;
 }
 
+// A failure (each file's own line has said which) is summed up once more,
+// so that a long transfer does not end silently on a lost file; the user's
+// own Skip or Quit is no failure.
 int put(Session&, const char* arg, int) {
   if (arg == nullptr) return say("ERROR: no file name");
-  do_send_files(arg);
-  return GO_ON;
+  return do_send_files(arg) < 0 ? say("NOT EVERY FILE WAS SENT") : GO_ON;
 }
 
 int get(Session&, const char* arg, int) {
   if (arg == nullptr) return say("ERROR: no file name");
   write_word(M_GET);
   send_string(arg);
-  receive_files();
-  return GO_ON;
+  return receive_files() < 0 ? say("NOT EVERY FILE WAS RECEIVED") : GO_ON;
 }
 
 int del(Session&, const char* arg, int remote) {

@@ -51,30 +51,38 @@ struct Visited {
   ino_t ino;
 };
 
-int walk_below(const char* path, const char* real_path, WalkReport report, std::vector<Visited>& inside) {
+// Walks below the directory `path`. An entry that cannot be reported (its
+// path too long to cross, its directory unreadable) is named, sets `failed`
+// and is passed over; a nonzero report ends the walk with that result.
+int walk_below(const char* path, const char* real_path, WalkReport report, std::vector<Visited>& inside,
+               bool& failed) {
   struct stat st;
-  if (stat(real_path, &st) != 0) return -1;
+  auto scan = std::make_unique<DirScan>();
+  if (stat(real_path, &st) != 0 || !scan_open(scan.get(), real_path)) {
+    if (console()) std::printf("Can't open %s\n", path);
+    failed = true;
+    return 0;
+  }
   for (const Visited& v : inside) {
-    if (v.dev == st.st_dev && v.ino == st.st_ino) return 0;
+    if (v.dev == st.st_dev && v.ino == st.st_ino) {
+      scan_close(scan.get());
+      return 0;
+    }
   }
   inside.push_back({st.st_dev, st.st_ino});
-  auto scan = std::make_unique<DirScan>();
-  if (!scan_open(scan.get(), real_path)) {
-    inside.pop_back();
-    return -1;
-  }
   auto entry = std::make_unique<ScanEntry>();
   int result = 0;
   while (result == 0 && scan_next(scan.get(), entry.get())) {
     char child[PATH_BUF];
     if (std::snprintf(child, sizeof child, "%s/%s", path, entry->name) >= static_cast<int>(sizeof child)) {
-      result = -1;
-      break;
+      if (console()) std::printf("Path too long: %s/%s\n", path, entry->name);
+      failed = true;
+      continue;
     }
     EntryDetails details;
     entry_details(entry->path, &details);
     result = report(child, entry->path, details);
-    if (result == 0 && details.kind == ENTRY_DIR) result = walk_below(child, entry->path, report, inside);
+    if (result == 0 && details.kind == ENTRY_DIR) result = walk_below(child, entry->path, report, inside, failed);
   }
   scan_close(scan.get());
   inside.pop_back();
@@ -222,13 +230,18 @@ int delete_matching(const char* dir, const char* pattern) {
 }  // namespace
 
 int walk_tree(const char* top, const char* real_top, WalkReport report) {
-  if (std::strlen(top) >= PATH_BUF) return -1;
+  if (std::strlen(top) >= PATH_BUF) {
+    if (console()) std::printf("Path too long: %s\n", top);
+    return -1;
+  }
   EntryDetails details;
   entry_details(real_top, &details);
   int result = report(top, real_top, details);
   if (result != 0 || details.kind != ENTRY_DIR) return result;
   std::vector<Visited> inside;
-  return walk_below(top, real_top, report, inside);
+  bool failed = false;
+  result = walk_below(top, real_top, report, inside, failed);
+  return result == 0 && failed ? -1 : result;
 }
 
 int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {

@@ -38,9 +38,11 @@ using WalkReport = int (*)(const char* path, const char* real_path, const EntryD
 // pre-order: the directory itself, then each entry in the directory's own
 // order with its path built as parent "/" name, a subdirectory before its
 // own entries. Links to directories are followed, except into a directory
-// the walk is already inside (a loop). Returns the first nonzero report, -1
-// when a directory cannot be opened or a path would exceed 259 characters,
-// else 0.
+// the walk is already inside (a loop). A nonzero report ends the walk and is
+// returned. An entry whose path would exceed 259 characters ("Path too
+// long: ...") or a directory that cannot be opened ("Can't open ...") is
+// named on the console, passed over with what is below it, and the walk
+// goes on; it then returns -1. Else 0.
 int walk_tree(const char* top, const char* real_top, WalkReport report);
 
 // Sends every file `template_` names, then M_ENDPUT; the current directory

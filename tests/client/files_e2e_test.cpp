@@ -294,8 +294,9 @@ TEST(Files, ReceiverThatCannotCreateAnswersErr) {
   EXPECT_EQ(wait_for(server, 20), 0);
   EXPECT_TRUE(contains(out, "Can't create taken on server\n")) << out;
   EXPECT_TRUE(contains(server.output(), "Can't create back on client\n")) << server.output();
-  // The receiving client's user hears of it too.
-  EXPECT_TRUE(contains(out, "Can't create back on client\n")) << out;
+  // The receiving client's user hears of it too, and each command sums up.
+  EXPECT_TRUE(contains(out, "Can't create back on client\nNOT EVERY FILE WAS RECEIVED\n")) << out;
+  EXPECT_TRUE(contains(out, "Can't create taken on server\nNOT EVERY FILE WAS SENT\n")) << out;
 }
 
 TEST(Files, LinksLeadTheServerButNeverTheClient) {
@@ -358,6 +359,41 @@ TEST(Files, AClientGoneAtTheOverwriteQuestionMakesWayForTheNext) {
     EXPECT_EQ(read_file(srv + "/a.txt"), "server a");
     EXPECT_EQ(read_file(cli + "/a.txt"), "client a");
     EXPECT_EQ(read_file(srv + "/b.txt"), "b");
+  }
+}
+
+// A tree with a file and a folder whose paths are too long to cross among
+// files that fit.
+void make_tree_with_long_paths(const std::string& root) {
+  std::string deep = root + "/deep/" + std::string(200, 'n');
+  mkdir((root + "/deep").c_str(), 0755);
+  mkdir(deep.c_str(), 0755);
+  mkdir((deep + "/" + std::string(60, 'd')).c_str(), 0755);
+  make(deep + "/" + std::string(60, 'd') + "/x", "x");
+  make(deep + "/" + std::string(100, 'f'), "long");
+  make(deep + "/short", "short");
+  make(root + "/deep/a.txt", "a");
+  make(root + "/deep/z.txt", "z");
+}
+
+TEST(Files, PathsTooLongAreNamedAndTheRestArrives) {
+  const std::string too_long = "Path too long: deep/" + std::string(200, 'n') + "/" + std::string(100, 'f') + "\n";
+  const std::string arriving[] = {"deep/a.txt", "deep/z.txt", "deep/" + std::string(200, 'n') + "/short"};
+  for (const char* how : {"put", "GET", "drop"}) {
+    Bench bench("ProcessSubDir = Yes\nQuitAfterDrop = Yes\n");
+    bool get = how == std::string("GET");
+    make_tree_with_long_paths(get ? bench.server_dir() : bench.client_dir());
+    std::string receiver = get ? bench.client_dir() : bench.server_dir();
+    Process& server = bench.start_server();
+    std::string out = how == std::string("drop") ? bench.run_client("", 2, {"deep"})
+                                                 : run_client(bench, std::string(how) + " deep\nquit\n");
+    EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    // Said by the side that walks the tree.
+    const std::string said = get ? server.output() : out;
+    EXPECT_TRUE(contains(said, too_long)) << said;
+    EXPECT_TRUE(contains(said, "Path too long: deep/" + std::string(200, 'n') + "/" + std::string(60, 'd') + "\n"));
+    EXPECT_EQ(contains(out, "\nNOT EVERY FILE WAS SENT\n>>"), how == std::string("put")) << out;
+    for (const std::string& p : arriving) EXPECT_TRUE(path_exists(receiver + "/" + p)) << how << " " << p;
   }
 }
 

@@ -88,15 +88,26 @@ TEST_F(TreeTest, WalkStopsAtTheFirstNonzeroReport) {
   EXPECT_EQ(paths_of(reports), (std::vector<std::string>{"top", "top/sub"}));
 }
 
-TEST_F(TreeTest, WalkFailsOnPathsBeyond259Characters) {
+TEST_F(TreeTest, WalkNamesPathsBeyond259CharactersFailsAndGoesOn) {
   std::string name(100, 'n');
+  std::string deep = "t/" + name + "/" + name;
   make_dir("t");
   make_dir("t/" + name);
-  make_dir("t/" + name + "/" + name);
-  make_file("t/" + name + "/" + name + "/" + std::string(60, 'f'), 1);  // 266 characters
+  make_dir(deep);
+  make_file(deep + "/" + std::string(60, 'f'), 1);  // 266 characters
+  make_dir(deep + "/" + std::string(60, 'd'));     // and all below it
+  make_file(deep + "/" + std::string(60, 'd') + "/x", 1);
+  make_file(deep + "/short", 1);
+  make_file("t/z.txt", 1);
   reports.clear();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(walk_tree("t", "t", record), -1);
-  EXPECT_EQ(reports.size(), 3u);
+  std::string said = ::testing::internal::GetCapturedStdout();
+  std::vector<std::string> sorted = paths_of(reports);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"t", "t/" + name, deep, deep + "/short", "t/z.txt"}));
+  EXPECT_TRUE(said.find("Path too long: " + deep + "/" + std::string(60, 'f') + "\n") != std::string::npos) << said;
+  EXPECT_TRUE(said.find("Path too long: " + deep + "/" + std::string(60, 'd') + "\n") != std::string::npos) << said;
 }
 
 TEST_F(TreeTest, WalkShowsNamesInTheScanCaseAndKeepsRealPaths) {
