@@ -28,6 +28,14 @@ int enter(int dir, const char* name, bool follow) {
   return next;
 }
 
+// The temporary copy being written, removed should the program end before
+// it is finished (a time-out ends it through errexit).
+const Landing* unfinished = nullptr;
+
+void remove_unfinished() {
+  if (unfinished != nullptr && unfinished->temp[0] != '\0') unlinkat(unfinished->dir, unfinished->temp, 0);
+}
+
 // Creates a file of a private name in the landing's folder with the
 // permission bits `mode`; its name goes into at->temp. Returns the
 // descriptor, or -1 (at->temp empty) when none can be made there.
@@ -38,6 +46,9 @@ int make_temp(Landing* at, mode_t mode) {
     int fd = openat(at->dir, at->temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       fchmod(fd, mode);
+      static const bool registered = std::atexit(remove_unfinished) == 0;
+      (void)registered;
+      unfinished = at;
       return fd;
     }
     if (errno != EEXIST) break;
@@ -106,6 +117,7 @@ FILE* landing_create(Landing* at) {
     close(fd);
     if (at->temp[0] != '\0') unlinkat(at->dir, at->temp, 0);
     at->temp[0] = '\0';
+    unfinished = nullptr;
   }
   return file;
 }
@@ -118,6 +130,7 @@ bool landing_finish(Landing* at, FILE* file, bool complete, bool keep_time, uint
     if (!placed) unlinkat(at->dir, at->temp, 0);
     complete = placed;
     at->temp[0] = '\0';
+    unfinished = nullptr;
   }
   if (keep_time && placed) {
     const struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};

@@ -36,6 +36,7 @@ bool landing_existing(const Landing& at, struct stat* st);
 // through the server's own link too) is not touched: the data goes into a
 // private temporary file beside it, with its permission bits; where none
 // can be made, and for a new file, the file is created or emptied in place.
+// A temporary copy still unfinished when the program ends is removed.
 // Null when it cannot be created.
 FILE* landing_create(Landing* at);
 

@@ -143,37 +143,56 @@ TEST(ServerLoop, ABlockPastTheAnnouncedSizeIsRefused) {
   EXPECT_TRUE(contains(server.output(), "Received 0 of 10 bytes - incomplete\n")) << server.output();
 }
 
+// The scripted client's start of an overwrite of the server's existing "f"
+// (100 bytes announced) that ends after one block of 10.
+int overwrite_f_partly() {
+  PEER_CHECK(play({{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}}) == 0);
+  PEER_CHECK(offer_header("f", 100) == M_EXISTS);
+  PEER_CHECK(play({{M_OK, M_OK}}) == 0);
+  PEER_CHECK(offer_block(std::string(10, 'x')) == M_OK);
+  return 0;
+}
+
+// Whether the server's folder holds only "f" with its old content.
+bool only_the_old_f(const std::string& srv) {
+  return read_file(srv + "/f") == "old content" &&
+         std::distance(std::filesystem::directory_iterator(srv), {}) == 1;  // no copy left behind
+}
+
 // A file that exists is replaced only by a complete copy, which keeps its
-// permission bits.
+// permission bits; an incomplete copy goes, also when the client does.
 TEST(ServerLoop, AnIncompleteCopyLeavesTheOldFile) {
-  Bench bench;
-  std::string srv = bench.server_dir();
-  write_file(srv + "/f", "old content");
-  chmod((srv + "/f").c_str(), 0604);
-  Process& server = bench.start_server();
-  Process peer = fork_peer(bench.cable(), 'a', 1, bench.path("peer.out"), [&] {
-    PEER_CHECK(play({{M_HELLO_SERVER, M_HELLO_CLIENT}, {M_REVISION, M_OK}}) == 0);
-    PEER_CHECK(offer_header("f", 100) == M_EXISTS);
-    PEER_CHECK(play({{M_OK, M_OK}}) == 0);
-    PEER_CHECK(offer_block(std::string(10, 'x')) == M_OK);
-    PEER_CHECK(stop_data());
-    // The server has done with that file once it answers the next header.
-    PEER_CHECK(offer_header("f", 5) == M_EXISTS);
-    PEER_CHECK(read_file(srv + "/f") == "old content");
-    PEER_CHECK(std::distance(std::filesystem::directory_iterator(srv), {}) == 1);  // no copy left behind
-    PEER_CHECK(play({{M_OK, M_OK}}) == 0);
-    PEER_CHECK(offer_block("fresh") == M_OK);
-    write_word(M_QUIT);
-    return 0;
-  });
-  EXPECT_EQ(wait_for(peer, 30), 0) << peer.output();
-  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
-  EXPECT_TRUE(contains(server.output(), "Received 10 of 100 bytes - incomplete\n")) << server.output();
-  EXPECT_EQ(read_file(srv + "/f"), "fresh");
-  struct stat st;
-  ASSERT_EQ(stat((srv + "/f").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0604u);
-  EXPECT_EQ(st.st_mtime, 946782245);
+  for (bool client_gone : {false, true}) {
+    Bench bench;
+    std::string srv = bench.server_dir();
+    write_file(srv + "/f", "old content");
+    chmod((srv + "/f").c_str(), 0604);
+    Process& server = bench.start_server();
+    Process peer = fork_peer(bench.cable(), 'a', 1, bench.path("peer.out"), [&] {
+      PEER_CHECK(overwrite_f_partly() == 0);
+      if (client_gone) return 0;  // and nothing more: the server times out
+      PEER_CHECK(stop_data());
+      // The server has done with that file once it answers the next header.
+      PEER_CHECK(offer_header("f", 5) == M_EXISTS);
+      PEER_CHECK(only_the_old_f(srv));
+      PEER_CHECK(play({{M_OK, M_OK}}) == 0);
+      PEER_CHECK(offer_block("fresh") == M_OK);
+      write_word(M_QUIT);
+      return 0;
+    });
+    EXPECT_EQ(wait_for(peer, 30), 0) << peer.output();
+    EXPECT_EQ(wait_for(server, 20), client_gone ? 255 : 0) << server.output();
+    if (client_gone) {
+      EXPECT_TRUE(only_the_old_f(srv));
+      continue;
+    }
+    EXPECT_TRUE(contains(server.output(), "Received 10 of 100 bytes - incomplete\n")) << server.output();
+    EXPECT_EQ(read_file(srv + "/f"), "fresh");
+    struct stat st;
+    ASSERT_EQ(stat((srv + "/f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(st.st_mtime, 946782245);
+  }
 }
 
 }  // namespace
