@@ -110,6 +110,37 @@ TEST_F(TreeTest, WalkNamesPathsBeyond259CharactersFailsAndGoesOn) {
   EXPECT_TRUE(said.find("Path too long: " + deep + "/" + std::string(60, 'd') + "\n") != std::string::npos) << said;
 }
 
+TEST_F(TreeTest, WalkNamesAFolderItCannotOpenFailsAndGoesOn) {
+  make_dir("t");
+  make_dir("t/locked");
+  make_file("t/locked/hidden.txt", 1);
+  make_file("t/z.txt", 1);
+  ASSERT_EQ(chmod("t/locked", 0), 0);
+  ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  // As root every folder opens: the walk runs as another user.
+  Process p;
+  p.output_path = root_ + "/out";
+  std::fflush(nullptr);
+  p.pid = fork();
+  if (p.pid == 0) {
+    int fd = open(p.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(fd, 1);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    int result = walk_tree("t", "t", [](const char* path, const char*, const EntryDetails&) {
+      std::printf("[%s]", path);
+      return 0;
+    });
+    _exit(result == -1 ? 0 : 101);
+  }
+  EXPECT_EQ(wait_for(p, 20), 0);
+  chmod("t/locked", 0755);
+  std::string said = p.output();
+  EXPECT_NE(said.find("Can't open t/locked\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("[t/z.txt]"), std::string::npos) << said;
+  EXPECT_EQ(said.find("hidden"), std::string::npos) << said;
+}
+
 TEST_F(TreeTest, WalkShowsNamesInTheScanCaseAndKeepsRealPaths) {
   make_dir("Top");
   make_file("Top/ReadMe.TXT", 1);
