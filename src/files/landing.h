@@ -14,10 +14,10 @@
 namespace mirvo {
 
 struct Landing {
-  int dir;               // the open folder the file goes into; -1 when none
+  int dir;                  // the open folder the file goes into; -1 when none
   char name[NAME_MAX + 1];  // the file's name in that folder
-  char temp[32];         // the temporary file's name; empty while writing in place
-  bool follow;           // links followed (server) or refused (client)
+  char temp[32];            // the temporary file's name; empty while writing in place
+  bool follow;              // links followed (server) or refused (client)
 };
 
 // Opens the folders on the way to `path` (relative to the current folder,
