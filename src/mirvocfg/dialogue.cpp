@@ -164,7 +164,7 @@ void offer_update(const char* path) {
   }
   std::printf("\nUpdating MIRVO configuration file...");
   if (update_config(path, configs, MIRVO_SECTION) < 0) {
-    EXIT("Failed! The configuration file could not be written; it is unchanged.\n");
+    EXIT("Failed! The configuration file could not be written; it is unchanged.");
   }
   std::printf("Done.\n");
 }
@@ -172,7 +172,7 @@ void offer_update(const char* path) {
 }  // namespace
 
 void EXIT(const char* message) {
-  std::printf("\n%s", message);
+  std::printf("\n%s\n", message);
   close_port();
   std::exit(1);
 }

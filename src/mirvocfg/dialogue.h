@@ -7,7 +7,8 @@
 
 namespace mirvo {
 
-// Prints a line end and `message`, then ends the program with status 1.
+// Prints a line end, `message` and a line end, then ends the program with
+// status 1.
 [[noreturn]] void EXIT(const char* message);
 
 // The read-back test: writes 0x7F, 0x3F, ..., 0x01 to the data register of

@@ -148,14 +148,14 @@ TEST(Mirvocfg, WrongAnswersEndWithStatusOneAndLeaveTheFile) {
     const char* message;
   };
   const Wrong cases[] = {
-      {"n", "\n\nSo disconnect it and rerun MIRVOCFG.EXE."},
-      {"N", "\n\nSo disconnect it and rerun MIRVOCFG.EXE."},
-      {"y4", "\nWrong parallel port number."},
-      {"ya", "\nWrong parallel port number."},
-      {"y", "\nWrong parallel port number."},  // no key at all
-      {"y2", "\nNo such parallel port on this machine."},
-      {"y12", "\nWrong parallel cable type."},
-      {"y1", "\nWrong parallel cable type."},
+      {"n", "\n\nSo disconnect it and rerun MIRVOCFG.EXE.\n"},
+      {"N", "\n\nSo disconnect it and rerun MIRVOCFG.EXE.\n"},
+      {"y4", "\nWrong parallel port number.\n"},
+      {"ya", "\nWrong parallel port number.\n"},
+      {"y", "\nWrong parallel port number.\n"},  // no key at all
+      {"y2", "\nNo such parallel port on this machine.\n"},
+      {"y12", "\nWrong parallel cable type.\n"},
+      {"y1", "\nWrong parallel cable type.\n"},
   };
   for (const Wrong& c : cases) {
     SCOPED_TRACE(c.keys);
