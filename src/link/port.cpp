@@ -82,7 +82,13 @@ std::string default_cable_path() {
   return "/tmp/mirvo-" + std::to_string(geteuid()) + "/cable";
 }
 
-int open_port(char default_end) {
+std::string no_parallel_port_message() {
+  return "This machine has no parallel port: the system lists none (if it has one, load its "
+         "drivers: modprobe -a parport_pc ppdev). To use a virtual cable instead, set MIRVO_CABLE "
+         "to its file.";
+}
+
+int open_port(char default_end, PortUser user) {
   close_port();
   const char* cable = std::getenv("MIRVO_CABLE");
   PortBackend* backend = nullptr;
@@ -92,7 +98,15 @@ int open_port(char default_end) {
     backend = open_vcable(cable, end);
   } else {
     std::string why;
-    backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), &why);
+    bool none_listed = false;
+    backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), &why, &none_listed);
+    if (!backend && user != PortUser::link) {
+      // A port state or a test set on a cable nobody asked for would be a
+      // failure reported as success.
+      say(none_listed ? no_parallel_port_message()
+                      : "The parallel port at " + hex(print_port) + " cannot be used: " + why + ".");
+      return -1;
+    }
     if (!backend) {
       const char end = cable_end(default_end);
       if (!end) return -1;
@@ -132,14 +146,16 @@ void read_bios_lpt_table(uint16_t table[3]) {
     port_backend->lpt_table(table);
     return;
   }
-  // Not open yet: what open_port would find.
+  // Not open yet: what a port tool would find.
   const char* cable = std::getenv("MIRVO_CABLE");
-  const bool named = cable && *cable;
-  int numbers[3];
-  uint16_t ecr[3];
-  if (!named && list_parports(ppdev_paths, table, numbers, ecr) > 0) return;
+  if (!cable || !*cable) {
+    int numbers[3];
+    uint16_t ecr[3];
+    list_parports(ppdev_paths, table, numbers, ecr);
+    return;
+  }
   const char* e = std::getenv("MIRVO_CABLE_END");
-  const int base = cable_file_base(named ? cable : default_cable_path().c_str(), e && *e ? e[0] : 'a');
+  const int base = cable_file_base(cable, e && *e ? e[0] : 'a');
   table[0] = static_cast<uint16_t>(base >= 0 ? base : print_port);
   table[1] = 0;
   table[2] = 0;

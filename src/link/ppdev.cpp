@@ -159,12 +159,13 @@ int list_parports(const PpdevPaths& paths, uint16_t table[3], int numbers[3], ui
   return static_cast<int>(found.size());
 }
 
-PortBackend* open_ppdev(const PpdevPaths& paths, uint16_t base, std::string* why) {
+PortBackend* open_ppdev(const PpdevPaths& paths, uint16_t base, std::string* why, bool* none_listed) {
   uint16_t table[3], ecr[3];
   int numbers[3];
   const int count = list_parports(paths, table, numbers, ecr);
+  *none_listed = count == 0;
   if (count == 0) {
-    *why = "the system lists no parallel port (load the drivers: modprobe parport_pc ppdev)";
+    *why = "the system lists no parallel port (if it has one, load its drivers: modprobe -a parport_pc ppdev)";
     return nullptr;
   }
   // 0 marks an empty slot of the table; it is never a port.

@@ -32,8 +32,10 @@ extern PpdevPaths ppdev_paths;
 int list_parports(const PpdevPaths& paths, uint16_t table[3], int numbers[3], uint16_t ecr[3]);
 
 // Opens and claims the port whose base address is `base`. Returns null with
-// `why` set to one clause saying why there is none and what to do. Prints one
-// line when the port works but its ECR is out of reach and `port_type` is 2.
-PortBackend* open_ppdev(const PpdevPaths& paths, uint16_t base, std::string* why);
+// `why` set to one clause saying why there is none and what to do, and
+// `none_listed` telling whether that is because the system lists no parallel
+// port at all. Prints one line when the port works but its ECR is out of
+// reach and `port_type` is 2.
+PortBackend* open_ppdev(const PpdevPaths& paths, uint16_t base, std::string* why, bool* none_listed);
 
 }  // namespace mirvo

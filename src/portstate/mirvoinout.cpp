@@ -83,7 +83,7 @@ int mirvoinout(int argc, char** argv, PortState state) {
   std::printf(state == PortState::output ? "MIRVOOUT version 3.01 - MIRVO parallel port to output state\n"
                                          : "MIRVOIN version 3.01 - MIRVO parallel port to input state\n");
   if (read_port_settings(argc, argv) != 0) return FATAL;
-  if (open_port('a') != 0) return FATAL;
+  if (open_port('a', PortUser::state) != 0) return FATAL;
   if (state == PortState::output) {
     set_output_state();
   } else {

@@ -12,7 +12,9 @@ enum class PortState {
 
 // Runs the tool for `state` with the program's `argc`/`argv` (exactly one
 // argument names the configuration file). Returns the exit status: 0 once
-// the port is set, 255 after an error message, with no register touched.
+// the port is set, 255 after an error message, with no register touched
+// (also on a machine without a parallel port, unless $MIRVO_CABLE names a
+// virtual cable).
 int mirvoinout(int argc, char** argv, PortState state);
 
 }  // namespace mirvo

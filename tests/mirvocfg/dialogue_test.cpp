@@ -1,11 +1,15 @@
 // dialogue_test.cpp — mirvocfg run as a user would, keys on standard input,
 // against virtual cables whose end a is the port under test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "link/port.h"
+#include "mirvocfg/dialogue.h"
+#include "../support/fake_parport.h"
 #include "../support/programs.h"
 
 namespace mirvo::testing {
@@ -167,6 +171,25 @@ TEST(Mirvocfg, WrongAnswersEndWithStatusOneAndLeaveTheFile) {
     EXPECT_FALSE(contains(run.out, "Updating"));
     EXPECT_EQ(read_file(bench.config), EXISTING_CONFIG);
   }
+}
+
+TEST(Mirvocfg, MachineWithoutPortsEndsWithStatusOneTouchingNothing) {
+  FakeSystem sys;  // lists no port
+  sys.use();
+  ScratchDir scratch;
+  const std::string program = scratch / "mirvocfg";
+  write_file(scratch / "mirvo.cfg", EXISTING_CONFIG);
+  Result run = run_in_child(scratch.path(), "y1y1y", {}, [&] {
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    return configure(1, argv);
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.ends_with("This machine is equipped with:\n\n" + no_parallel_port_message() + "\n"))
+      << run.out;
+  EXPECT_FALSE(contains(run.out, "Testing")) << run.out;
+  EXPECT_EQ(read_file(scratch / "mirvo.cfg"), EXISTING_CONFIG);
+  struct stat st;
+  EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
 }
 
 TEST(Mirvocfg, OnlyYesUpdatesTheFile) {

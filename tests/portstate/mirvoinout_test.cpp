@@ -2,10 +2,14 @@
 // the registers they write for every cable, adapter and port type, and the
 // failures that stop them before any register is touched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "link/port.h"
+#include "portstate/mirvoinout.h"
+#include "../support/fake_parport.h"
 #include "../support/programs.h"
 
 namespace mirvo::testing {
@@ -126,6 +130,29 @@ TEST(PortState, FailuresEndWith255BeforeAnyRegister) {
       EXPECT_EQ(after.control, 0x04);
       EXPECT_EQ(after.data, 0x00);
     }
+  }
+}
+
+TEST(PortState, MachineWithoutPortsEndsWith255TouchingNothing) {
+  const std::pair<const char*, PortState> tools[] = {{"mirvoout", PortState::output}, {"mirvoin", PortState::input}};
+  for (auto [tool, state] : tools) {
+    SCOPED_TRACE(tool);
+    FakeSystem sys;  // lists no port
+    sys.use();
+    ScratchDir scratch;
+    const std::string program = scratch / tool;
+    write_file(scratch / "mirvo.cfg", settings(1, 1, 0));
+    Result run = run_in_child(scratch.path(), "", {}, [&] {
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      return mirvoinout(1, argv, state);
+    });
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(run.out.ends_with("Parallel port type: bidirectional\n" + no_parallel_port_message() + "\n"))
+        << run.out;
+    EXPECT_FALSE(contains(run.out, "Parallel port is set to")) << run.out;
+    struct stat st;
+    EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
+    EXPECT_EQ(read_file(scratch / "mirvo.cfg"), settings(1, 1, 0));
   }
 }
 
