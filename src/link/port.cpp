@@ -100,11 +100,15 @@ int open_port(char default_end, PortUser user) {
     std::string why;
     bool none_listed = false;
     backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), &why, &none_listed);
+    // A port state, a test or a link set up on a cable nobody asked for
+    // would be a failure reported as success: only mirvo on a machine
+    // without any port falls back, for demonstrations.
+    if (!backend && !none_listed) {
+      say("The parallel port at " + hex(print_port) + " cannot be used: " + why + ".");
+      return -1;
+    }
     if (!backend && user != PortUser::link) {
-      // A port state or a test set on a cable nobody asked for would be a
-      // failure reported as success.
-      say(none_listed ? no_parallel_port_message()
-                      : "The parallel port at " + hex(print_port) + " cannot be used: " + why + ".");
+      say(no_parallel_port_message());
       return -1;
     }
     if (!backend) {

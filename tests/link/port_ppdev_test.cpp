@@ -56,18 +56,36 @@ TEST(Parports, NoListMeansNoPorts) {
   EXPECT_EQ(numbers[0], -1);
 }
 
-struct NoPort {
+TEST(Parports, OnlyAMachineWithoutPortsFallsBackToTheDefaultCable) {
+  FakeSystem sys;
+  const std::string cable = sys.use();
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(open_port('a'), 0);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said,
+            "No parallel port at 378: the system lists no parallel port (if it has one, load its drivers: "
+            "modprobe -a parport_pc ppdev); using the virtual cable " + cable + " instead.\n");
+  struct stat st;
+  ASSERT_EQ(stat((sys.root + "/run/mirvo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(cable_file_base(cable.c_str(), 'a'), 0x378);
+  // This program holds end a of it now.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(open_vcable(cable.c_str(), 'a'), nullptr);
+  ::testing::internal::GetCapturedStdout();
+  close_port();
+}
+
+struct Unusable {
   const char* what;
   std::function<void(FakeSystem&)> setup;
   std::function<std::string(FakeSystem&)> why;
 };
 
-TEST(Parports, WithoutAPortOpenFallsBackToTheDefaultCable) {
-  const NoPort cases[] = {
-      {"no list", [](FakeSystem&) {},
-       [](FakeSystem&) {
-         return "the system lists no parallel port (if it has one, load its drivers: modprobe -a parport_pc ppdev)";
-       }},
+// A port that exists but cannot be had is an error for every program, never
+// a silent switch to a cable.
+TEST(Parports, AnExistingPortThatCannotBeHadIsAnError) {
+  const Unusable cases[] = {
       {"other ports", [](FakeSystem& s) { s.add_port(0, "632\t1656\n"), s.add_port(1, "956\t1980\n"); },
        [](FakeSystem&) { return "this machine's ports are at 278, 3bc (choose one with mirvocfg)"; }},
       {"no device", [](FakeSystem& s) { s.add_port(0, "888\t1912\n"); },
@@ -79,24 +97,20 @@ TEST(Parports, WithoutAPortOpenFallsBackToTheDefaultCable) {
                 "program using it?)";
        }},
   };
-  for (const NoPort& c : cases) {
-    FakeSystem sys;
-    c.setup(sys);
-    const std::string cable = sys.use();
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(open_port('a'), 0) << c.what;
-    const std::string said = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said, "No parallel port at 378: " + c.why(sys) + "; using the virtual cable " + cable +
-                        " instead.\n");
-    struct stat st;
-    ASSERT_EQ(stat((sys.root + "/run/mirvo").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(cable_file_base(cable.c_str(), 'a'), 0x378);
-    // This program holds end a of it now.
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(open_vcable(cable.c_str(), 'a'), nullptr);
-    ::testing::internal::GetCapturedStdout();
-    close_port();
+  for (const Unusable& c : cases) {
+    for (PortUser user : {PortUser::link, PortUser::state, PortUser::test}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(static_cast<int>(user)));
+      FakeSystem sys;
+      c.setup(sys);
+      sys.use();
+      ::testing::internal::CaptureStdout();
+      EXPECT_EQ(open_port('a', user), -1);
+      EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                "The parallel port at 378 cannot be used: " + c.why(sys) + ".\n");
+      EXPECT_EQ(port_backend, nullptr);
+      struct stat st;
+      EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
+    }
   }
 }
 
@@ -137,16 +151,15 @@ TEST(Parports, RefusedPermissionSaysJoinTheLpGroup) {
     ::testing::internal::CaptureStdout();
     const int opened = open_port('b');
     const std::string said = ::testing::internal::GetCapturedStdout();
-    const std::string want = "No parallel port at 378: no permission to open " + device +
-                             " (join the lp group: usermod -aG lp tester, then log in again); "
-                             "using the virtual cable " + cable + " instead.\n";
+    const std::string want = "The parallel port at 378 cannot be used: no permission to open " + device +
+                             " (join the lp group: usermod -aG lp tester, then log in again).\n";
     if (said != want) std::fprintf(stderr, "said: %s", said.c_str());
-    _exit(opened == 0 && said == want ? 0 : 1);
+    _exit(opened == -1 && said == want ? 0 : 1);
   }
   int status = 0;
   waitpid(kid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(cable_file_base(cable.c_str(), 'b'), 0x378);
+  EXPECT_EQ(cable_file_base(cable.c_str(), 'b'), -1) << "no default cable made";
 }
 
 TEST(Parports, FallbackWithABadEndSaysOnlyThat) {

@@ -173,23 +173,36 @@ TEST(Mirvocfg, WrongAnswersEndWithStatusOneAndLeaveTheFile) {
   }
 }
 
-TEST(Mirvocfg, MachineWithoutPortsEndsWithStatusOneTouchingNothing) {
-  FakeSystem sys;  // lists no port
-  sys.use();
-  ScratchDir scratch;
-  const std::string program = scratch / "mirvocfg";
-  write_file(scratch / "mirvo.cfg", EXISTING_CONFIG);
-  Result run = run_in_child(scratch.path(), "y1y1y", {}, [&] {
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    return configure(1, argv);
-  });
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out.ends_with("This machine is equipped with:\n\n" + no_parallel_port_message() + "\n"))
-      << run.out;
-  EXPECT_FALSE(contains(run.out, "Testing")) << run.out;
-  EXPECT_EQ(read_file(scratch / "mirvo.cfg"), EXISTING_CONFIG);
-  struct stat st;
-  EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
+// Without MIRVO_CABLE mirvocfg tests the real port or nothing.
+TEST(Mirvocfg, NoUsablePortEndsWithStatusOneTouchingNothing) {
+  struct Machine {
+    const char* what;
+    bool listed;  // the system lists a port at 378, whose device is missing
+  };
+  for (const Machine m : {Machine{"no port", false}, Machine{"port without device", true}}) {
+    SCOPED_TRACE(m.what);
+    FakeSystem sys;
+    if (m.listed) sys.add_port(0, "888\t1912\n");
+    sys.use();
+    ScratchDir scratch;
+    const std::string program = scratch / "mirvocfg";
+    write_file(scratch / "mirvo.cfg", EXISTING_CONFIG);
+    Result run = run_in_child(scratch.path(), "y1y1y", {}, [&] {
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      return configure(1, argv);
+    });
+    EXPECT_EQ(run.status, 1);
+    const std::string end =
+        m.listed ? "1 ... parallel port LPT1 (base address: 378)\n\nEnter the number of parallel port you will use "
+                   "for MIRVO: 1\nThe parallel port at 378 cannot be used: " +
+                       sys.paths.devices + "/parport0 is missing (load the ppdev module: modprobe ppdev).\n"
+                 : "This machine is equipped with:\n\n" + no_parallel_port_message() + "\n";
+    EXPECT_TRUE(run.out.ends_with(end)) << run.out;
+    EXPECT_FALSE(contains(run.out, "Testing")) << run.out;
+    EXPECT_EQ(read_file(scratch / "mirvo.cfg"), EXISTING_CONFIG);
+    struct stat st;
+    EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
+  }
 }
 
 TEST(Mirvocfg, OnlyYesUpdatesTheFile) {

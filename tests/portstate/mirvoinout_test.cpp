@@ -133,26 +133,37 @@ TEST(PortState, FailuresEndWith255BeforeAnyRegister) {
   }
 }
 
-TEST(PortState, MachineWithoutPortsEndsWith255TouchingNothing) {
+// Without MIRVO_CABLE the tools use the real port or nothing: a machine
+// without one, or a port that cannot be had, ends them before any register.
+TEST(PortState, NoUsablePortEndsWith255TouchingNothing) {
+  struct Machine {
+    const char* what;
+    bool listed;  // the system lists a port at 378, whose device is missing
+  };
   const std::pair<const char*, PortState> tools[] = {{"mirvoout", PortState::output}, {"mirvoin", PortState::input}};
-  for (auto [tool, state] : tools) {
-    SCOPED_TRACE(tool);
-    FakeSystem sys;  // lists no port
-    sys.use();
-    ScratchDir scratch;
-    const std::string program = scratch / tool;
-    write_file(scratch / "mirvo.cfg", settings(1, 1, 0));
-    Result run = run_in_child(scratch.path(), "", {}, [&] {
-      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-      return mirvoinout(1, argv, state);
-    });
-    EXPECT_EQ(run.status, 255);
-    EXPECT_TRUE(run.out.ends_with("Parallel port type: bidirectional\n" + no_parallel_port_message() + "\n"))
-        << run.out;
-    EXPECT_FALSE(contains(run.out, "Parallel port is set to")) << run.out;
-    struct stat st;
-    EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
-    EXPECT_EQ(read_file(scratch / "mirvo.cfg"), settings(1, 1, 0));
+  for (const Machine m : {Machine{"no port", false}, Machine{"port without device", true}}) {
+    for (auto [tool, state] : tools) {
+      SCOPED_TRACE(std::string(tool) + ", " + m.what);
+      FakeSystem sys;
+      if (m.listed) sys.add_port(0, "888\t1912\n");
+      sys.use();
+      ScratchDir scratch;
+      const std::string program = scratch / tool;
+      write_file(scratch / "mirvo.cfg", settings(1, 1, 0));
+      Result run = run_in_child(scratch.path(), "", {}, [&] {
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        return mirvoinout(1, argv, state);
+      });
+      EXPECT_EQ(run.status, 255);
+      const std::string why = m.listed ? "The parallel port at 378 cannot be used: " + sys.paths.devices +
+                                             "/parport0 is missing (load the ppdev module: modprobe ppdev)."
+                                       : no_parallel_port_message();
+      EXPECT_TRUE(run.out.ends_with("Parallel port type: bidirectional\n" + why + "\n")) << run.out;
+      EXPECT_FALSE(contains(run.out, "Parallel port is set to")) << run.out;
+      struct stat st;
+      EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
+      EXPECT_EQ(read_file(scratch / "mirvo.cfg"), settings(1, 1, 0));
+    }
   }
 }
 
