@@ -99,7 +99,7 @@ int open_port(char default_end, PortUser user) {
   } else {
     std::string why;
     bool none_listed = false;
-    backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), &why, &none_listed);
+    backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), user, &why, &none_listed);
     // A port state, a test or a link set up on a cable nobody asked for
     // would be a failure reported as success: only mirvo on a machine
     // without any port falls back, for demonstrations.

@@ -44,6 +44,9 @@ enum class PortUser {
 // with one line saying so; a port that exists but cannot be had is never
 // replaced by a cable. Returns 0, or -1 after printing why the port cannot
 // be had and what to do (also for a $MIRVO_CABLE_END other than "a" or "b").
+// A real port is claimed for the whole run and its lines put at once into the
+// rest state the link setup expects (strobe released; data lines input on
+// the MIRVO cable without adapter), whatever state the claim gave them.
 //
 // When $MIRVO_TRACE names a file, every register access of this end is
 // appended to it, one line each, in program order:

@@ -133,7 +133,7 @@ TEST(Parports, PortZeroIsNoEmptySlotOfTheTable) {
   sys.use();
   std::string why;
   bool none_listed = true;
-  EXPECT_EQ(open_ppdev(sys.paths, 0, &why, &none_listed), nullptr);
+  EXPECT_EQ(open_ppdev(sys.paths, 0, PortUser::link, &why, &none_listed), nullptr);
   EXPECT_FALSE(none_listed);
   EXPECT_EQ(why, "this machine's ports are at 378 (choose one with mirvocfg)");
 }
