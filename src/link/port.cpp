@@ -26,6 +26,7 @@ VirtualCable* direct_cable = nullptr;
 namespace {
 
 pid_t opened_by = 0;  // the process that opened port_backend
+bool real_port = false;  // port_backend is the real port
 
 void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
@@ -91,8 +92,10 @@ std::string no_parallel_port_message() {
 int open_port(char default_end, PortUser user) {
   close_port();
   const char* cable = std::getenv("MIRVO_CABLE");
+  const bool cable_named = cable && *cable;
+  bool fell_back = false;
   PortBackend* backend = nullptr;
-  if (cable && *cable) {
+  if (cable_named) {
     const char end = cable_end(default_end);
     if (!end) return -1;
     backend = open_vcable(cable, end);
@@ -117,6 +120,7 @@ int open_port(char default_end, PortUser user) {
       say("No parallel port at " + hex(print_port) + ": " + why + "; using the virtual cable " +
           default_cable_path() + " instead.");
       backend = open_default_cable(end);
+      fell_back = true;
     }
   }
   if (!backend) return -1;
@@ -132,12 +136,15 @@ int open_port(char default_end, PortUser user) {
     }
   }
   port_backend = backend;
+  real_port = !cable_named && !fell_back;
   direct_cable = dynamic_cast<VirtualCable*>(backend);
   static const bool hooked = (std::atexit(close_port_at_exit), true);
   (void)hooked;
   opened_by = getpid();
   return 0;
 }
+
+bool real_port_open() { return port_backend && real_port; }
 
 void close_port() {
   delete port_backend;

@@ -58,6 +58,9 @@ enum class PortUser {
 // a fork; give each process its own file.
 int open_port(char default_end, PortUser user = PortUser::link);
 
+// True while the open port is a real one (not a virtual cable).
+bool real_port_open();
+
 // The sentence that tells the user this machine has no parallel port, what
 // may be missing and how to use a virtual cable instead (no line end).
 std::string no_parallel_port_message();

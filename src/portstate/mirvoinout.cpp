@@ -89,6 +89,8 @@ int mirvoinout(int argc, char** argv, PortState state) {
   } else {
     set_input_state();
   }
+  // The system gives a real port a fresh state at the next claim.
+  if (real_port_open()) std::printf("The port keeps this state until the next program claims it.\n");
   close_port();
   return 0;
 }

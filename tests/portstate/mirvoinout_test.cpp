@@ -167,6 +167,48 @@ TEST(PortState, NoUsablePortEndsWith255TouchingNothing) {
   }
 }
 
+// On a real port, through a stand-in for the kernel's driver: the lines go
+// to rest at the claim, then the tool's writes; the tool says how long the
+// state lasts.
+TEST(PortState, RealPortStateLastsUntilTheNextClaim) {
+  struct Case {
+    const char* tool;
+    PortState state;
+    const char* calls;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"mirvoout", PortState::output, "claim; datadir 1; control 4; control 4; datadir 0; control 4; release",
+       "Parallel port is set to output (standard) state.\n"},
+      {"mirvoin", PortState::input, "claim; datadir 1; control 4; control 4; control 4; release",
+       "Parallel port is set to input (safe) state.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    FakeSystem sys;
+    sys.add_port(0, "888\t1912\n");
+    sys.use();
+    FakePort port;
+    port.device = sys.paths.devices + "/parport0";
+    port.io = sys.paths.io;
+    port.ecr_address = 0x77A;
+    FakeKernel kernel(port);
+    ScratchDir scratch;
+    const std::string program = scratch / c.tool;
+    write_file(scratch / "mirvo.cfg", settings(1, 1, 0));
+    Result run = run_in_child(scratch.path(), "", {}, [&] {
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      const int status = mirvoinout(1, argv, c.state);
+      std::printf("%s\n", FakeKernel::log_text().c_str());
+      return status;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.ends_with(std::string(c.said) + "The port keeps this state until the next program claims it.\n" +
+                                  c.calls + "\n"))
+        << run.out;
+  }
+}
+
 TEST(PortState, OneArgumentNamesTheFileTwoAreIgnored) {
   Bench bench(1, 0);
   bench.config(settings(1, 1, 0));
