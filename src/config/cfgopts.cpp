@@ -88,42 +88,45 @@ int apply_line(char* text, config_item* table, const char* path, int line_no) {
   return applied;
 }
 
-// Writes every entry not written yet, in table order; returns their count.
-int write_unwritten(std::FILE* out, config_item* table) {
+// Writes every entry not written yet, in table order, each line ended with
+// `eol`; returns their count.
+int write_unwritten(std::FILE* out, config_item* table, const char* eol) {
   int count = 0;
   for (config_item* item = table; item->target != nullptr; ++item) {
-    if (!item->written) count += write_token(out, item);
+    if (!item->written) count += write_token(out, item, eol);
   }
   return count;
 }
 
 // Writes the section header (when there is one) and every entry.
-int write_whole_section(std::FILE* out, config_item* table, const char* section) {
-  if (section != nullptr) std::fprintf(out, "%s\n", section);
-  return write_unwritten(out, table);
+int write_whole_section(std::FILE* out, config_item* table, const char* section, const char* eol) {
+  if (section != nullptr) std::fprintf(out, "%s%s", section, eol);
+  return write_unwritten(out, table, eol);
 }
 
-// Copies `in` to `out` with the section regenerated from the table.
-// Returns the number of directive lines written.
+// Copies `in` to `out` with the section regenerated from the table. Copied
+// lines keep their own line ends; the lines it makes take the file's
+// prevailing one. Returns the number of directive lines written.
 int rewrite_section(std::FILE* in, std::FILE* out, config_item* table, const char* section) {
-  std::string line;
+  const char* eol = prevailing_line_end(in);
+  std::string line, end;
   if (section != nullptr) {
     bool found = false;
-    while (!found && read_cfg_line(in, line)) {
-      copy_cfg_line(out, line);
+    while (!found && read_cfg_line(in, line, &end)) {
+      copy_cfg_line(out, line, end, eol);
       found = is_section_header(line, section);
     }
     if (!found) {
-      std::fputc('\n', out);
-      return write_whole_section(out, table, section);
+      std::fputs(eol, out);
+      return write_whole_section(out, table, section, eol);
     }
   }
   int count = 0;
   bool next_header = false;
-  while (!next_header && read_cfg_line(in, line)) {
+  while (!next_header && read_cfg_line(in, line, &end)) {
     char first = line[skip_blanks(line)];
     if (first == '#' || first == ';') {
-      copy_cfg_line(out, line);
+      copy_cfg_line(out, line, end, eol);
     } else if (first == '[') {
       next_header = true;
     } else {
@@ -133,16 +136,16 @@ int rewrite_section(std::FILE* in, std::FILE* out, config_item* table, const cha
       split_directive(text.data(), &name, &value);
       if (*name == '\0') continue;
       for (config_item* item = table; item->target != nullptr; ++item) {
-        if (strcasecmp(item->name, name) == 0) count += write_token(out, item);
+        if (strcasecmp(item->name, name) == 0) count += write_token(out, item, eol);
       }
     }
   }
-  count += write_unwritten(out, table);
+  count += write_unwritten(out, table, eol);
   if (next_header) {
-    std::fputc('\n', out);
+    std::fputs(eol, out);
     do {
-      copy_cfg_line(out, line);
-    } while (read_cfg_line(in, line));
+      copy_cfg_line(out, line, end, eol);
+    } while (read_cfg_line(in, line, &end));
   }
   return count;
 }
@@ -192,7 +195,7 @@ int update_config(const char* path, config_item* table, const char* section) {
   int count;
   bool read_failed = false;
   if (in == nullptr) {
-    count = write_whole_section(rep.out, table, section);
+    count = write_whole_section(rep.out, table, section, "\n");
   } else {
     count = rewrite_section(in, rep.out, table, section);
     read_failed = std::ferror(in) != 0;
@@ -205,7 +208,7 @@ int update_config(const char* path, config_item* table, const char* section) {
   return commit_replacement(&rep) == 0 ? count : -1;
 }
 
-int write_token(std::FILE* out, config_item* item) {
+int write_token(std::FILE* out, config_item* item, const char* eol) {
   item->written = 1;
   if (item->type < CT_BYTE || item->type > CT_STRING) {
     std::printf("Error in Config structure (Contact author).\n");
@@ -214,42 +217,43 @@ int write_token(std::FILE* out, config_item* item) {
   std::fprintf(out, "%s = ", item->name);
   switch (item->type) {
     case CT_BYTE:
-      std::fprintf(out, "%hd\n", static_cast<short>(target_as<int8_t>(item)));
+      std::fprintf(out, "%hd", static_cast<short>(target_as<int8_t>(item)));
       break;
     case CT_BOOL:
-      std::fputs(target_as<int>(item) ? "Yes\n" : "No\n", out);
+      std::fputs(target_as<int>(item) ? "Yes" : "No", out);
       break;
     case CT_SHORT:
-      std::fprintf(out, "%hd\n", target_as<int16_t>(item));
+      std::fprintf(out, "%hd", target_as<int16_t>(item));
       break;
     case CT_LONG:
-      std::fprintf(out, "%" PRId32 "\n", target_as<int32_t>(item));
+      std::fprintf(out, "%" PRId32, target_as<int32_t>(item));
       break;
     case CT_OCT_SHORT:
-      std::fprintf(out, "%ho\n", target_as<uint16_t>(item));
+      std::fprintf(out, "%ho", target_as<uint16_t>(item));
       break;
     case CT_OCT_LONG:
-      std::fprintf(out, "%" PRIo32 "\n", target_as<uint32_t>(item));
+      std::fprintf(out, "%" PRIo32, target_as<uint32_t>(item));
       break;
     case CT_HEX_SHORT:
-      std::fprintf(out, "%hx\n", target_as<uint16_t>(item));
+      std::fprintf(out, "%hx", target_as<uint16_t>(item));
       break;
     case CT_HEX_LONG:
-      std::fprintf(out, "%" PRIx32 "\n", target_as<uint32_t>(item));
+      std::fprintf(out, "%" PRIx32, target_as<uint32_t>(item));
       break;
     case CT_FLOAT:
-      std::fprintf(out, "%g\n", static_cast<double>(target_as<float>(item)));
+      std::fprintf(out, "%g", static_cast<double>(target_as<float>(item)));
       break;
     case CT_DOUBLE:
-      std::fprintf(out, "%g\n", target_as<double>(item));
+      std::fprintf(out, "%g", target_as<double>(item));
       break;
     case CT_CHAR:
-      std::fprintf(out, "%c\n", target_as<char>(item));
+      std::fprintf(out, "%c", target_as<char>(item));
       break;
     case CT_STRING:
-      std::fprintf(out, "%s\n", static_cast<const char*>(item->target));
+      std::fprintf(out, "%s", static_cast<const char*>(item->target));
       break;
   }
+  std::fputs(eol, out);
   return 1;
 }
 

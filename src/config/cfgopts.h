@@ -44,7 +44,9 @@ int input_config(const char* path, config_item* table, const char* section);
 
 // Rewrites `section` of the file at `path` with the table's current values,
 // keeping every other line (copied lines lose their leading blanks and tabs
-// and end in LF); creates the file when it is missing. The new
+// and keep their own line ends; the lines it writes take the line end most
+// of the file's lines have, LF in a new file); creates the file when it is
+// missing. The new
 // content is built in a temporary file beside the file (beside its final
 // target when `path` is a symbolic link, which stays a link) and renamed
 // over it, so the file ends up either fully rewritten or exactly as it was.
@@ -53,9 +55,10 @@ int input_config(const char* path, config_item* table, const char* section);
 // failed write, sync or rename (the file is then unchanged).
 int update_config(const char* path, config_item* table, const char* section);
 
-// Writes one directive line "name = value\n" for `item` to `out` and marks
-// it written. Returns 1, or 0 (writing nothing) for an invalid type.
-int write_token(FILE* out, config_item* item);
+// Writes one directive line "name = value" and the line end `eol` for
+// `item` to `out` and marks it written. Returns 1, or 0 (writing nothing)
+// for an invalid type.
+int write_token(FILE* out, config_item* item, const char* eol = "\n");
 
 // Removes leading and trailing blanks and tabs in place; returns `text`
 // (null for null).

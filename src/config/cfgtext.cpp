@@ -28,20 +28,36 @@ char* strip_comment(char* text) {
   return text;
 }
 
-bool read_cfg_line(std::FILE* in, std::string& line) {
+bool read_cfg_line(std::FILE* in, std::string& line, std::string* end) {
   line.clear();
+  std::string found;
   int c;
   while ((c = std::getc(in)) != EOF) {
     if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
+      found = "\n";
+      break;
     }
     line.push_back(static_cast<char>(c));
   }
-  if (line.empty()) return false;
+  if (c == EOF && line.empty()) return false;
   // A carriage return at the very end is the half of a line end that was cut off.
-  if (line.back() == '\r') line.pop_back();
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+    found.insert(0, "\r");
+  }
+  if (end != nullptr) *end = found;
   return true;
+}
+
+const char* prevailing_line_end(std::FILE* in) {
+  long crlf = 0, lf = 0;
+  int c, last = EOF;
+  while ((c = std::getc(in)) != EOF) {
+    if (c == '\n') ++(last == '\r' ? crlf : lf);
+    last = c;
+  }
+  std::rewind(in);
+  return crlf > lf ? "\r\n" : "\n";
 }
 
 std::size_t skip_blanks(const std::string& line) {
@@ -68,10 +84,10 @@ void split_directive(char* text, char** name, char** value) {
   *name = trim(text);
 }
 
-void copy_cfg_line(std::FILE* out, const std::string& line) {
+void copy_cfg_line(std::FILE* out, const std::string& line, const std::string& end, const char* eol) {
   std::size_t start = skip_blanks(line);
   std::fwrite(line.data() + start, 1, line.size() - start, out);
-  std::fputc('\n', out);
+  std::fputs(end == "\n" || end == "\r\n" ? end.c_str() : eol, out);
 }
 
 }  // namespace mirvo

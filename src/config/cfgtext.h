@@ -15,9 +15,16 @@ constexpr std::size_t CFG_LINE_MAX = 254;
 
 // Reads the next line of `in` into `line` without its line end: a line feed,
 // a carriage return and line feed, or a carriage return that ends the file.
-// Takes the whole line whatever its length, NUL bytes included. Returns
-// false when the file has ended (or failed; see ferror) before any byte.
-bool read_cfg_line(std::FILE* in, std::string& line);
+// Takes the whole line whatever its length, NUL bytes included. When `end`
+// is given it receives that line end ("\n", "\r\n", "\r", or "" for a last
+// line without one). Returns false when the file has ended (or failed; see
+// ferror) before any byte.
+bool read_cfg_line(std::FILE* in, std::string& line, std::string* end = nullptr);
+
+// The line end most lines of `in` have from its current position on: "\r\n"
+// when CR LF ends more lines than LF alone, else "\n". Leaves `in` at its
+// start.
+const char* prevailing_line_end(std::FILE* in);
 
 // Index of the first character of `line` that is neither blank nor tab
 // (line.size() when there is none).
@@ -33,7 +40,9 @@ bool is_section_header(const std::string& line, const char* section);
 // trimmed text after it up to the next '=' or carriage return.
 void split_directive(char* text, char** name, char** value);
 
-// Writes `line` from its first non-blank character on, then a line feed.
-void copy_cfg_line(std::FILE* out, const std::string& line);
+// Writes `line` from its first non-blank character on, then its own line
+// end `end` when that is a whole one ("\n" or "\r\n"), else `eol` (a last
+// line without one, or cut off after its carriage return).
+void copy_cfg_line(std::FILE* out, const std::string& line, const std::string& end, const char* eol);
 
 }  // namespace mirvo

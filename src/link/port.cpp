@@ -26,6 +26,7 @@ VirtualCable* direct_cable = nullptr;
 namespace {
 
 pid_t opened_by = 0;  // the process that opened port_backend
+bool real_port = false;  // port_backend is the real port
 
 void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
@@ -82,23 +83,44 @@ std::string default_cable_path() {
   return "/tmp/mirvo-" + std::to_string(geteuid()) + "/cable";
 }
 
-int open_port(char default_end) {
+std::string no_parallel_port_message() {
+  return "This machine has no parallel port: the system lists none (if it has one, load its "
+         "drivers: modprobe -a parport_pc ppdev). To use a virtual cable instead, set MIRVO_CABLE "
+         "to its file.";
+}
+
+int open_port(char default_end, PortUser user) {
   close_port();
   const char* cable = std::getenv("MIRVO_CABLE");
+  const bool cable_named = cable && *cable;
+  bool fell_back = false;
   PortBackend* backend = nullptr;
-  if (cable && *cable) {
+  if (cable_named) {
     const char end = cable_end(default_end);
     if (!end) return -1;
     backend = open_vcable(cable, end);
   } else {
     std::string why;
-    backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), &why);
+    bool none_listed = false;
+    backend = open_ppdev(ppdev_paths, static_cast<uint16_t>(print_port), user, &why, &none_listed);
+    // A port state, a test or a link set up on a cable nobody asked for
+    // would be a failure reported as success: only mirvo on a machine
+    // without any port falls back, for demonstrations.
+    if (!backend && !none_listed) {
+      say("The parallel port at " + hex(print_port) + " cannot be used: " + why + ".");
+      return -1;
+    }
+    if (!backend && user != PortUser::link) {
+      say(no_parallel_port_message());
+      return -1;
+    }
     if (!backend) {
       const char end = cable_end(default_end);
       if (!end) return -1;
       say("No parallel port at " + hex(print_port) + ": " + why + "; using the virtual cable " +
           default_cable_path() + " instead.");
       backend = open_default_cable(end);
+      fell_back = true;
     }
   }
   if (!backend) return -1;
@@ -114,12 +136,15 @@ int open_port(char default_end) {
     }
   }
   port_backend = backend;
+  real_port = !cable_named && !fell_back;
   direct_cable = dynamic_cast<VirtualCable*>(backend);
   static const bool hooked = (std::atexit(close_port_at_exit), true);
   (void)hooked;
   opened_by = getpid();
   return 0;
 }
+
+bool real_port_open() { return port_backend && real_port; }
 
 void close_port() {
   delete port_backend;
@@ -132,14 +157,16 @@ void read_bios_lpt_table(uint16_t table[3]) {
     port_backend->lpt_table(table);
     return;
   }
-  // Not open yet: what open_port would find.
+  // Not open yet: what a port tool would find.
   const char* cable = std::getenv("MIRVO_CABLE");
-  const bool named = cable && *cable;
-  int numbers[3];
-  uint16_t ecr[3];
-  if (!named && list_parports(ppdev_paths, table, numbers, ecr) > 0) return;
+  if (!cable || !*cable) {
+    int numbers[3];
+    uint16_t ecr[3];
+    list_parports(ppdev_paths, table, numbers, ecr);
+    return;
+  }
   const char* e = std::getenv("MIRVO_CABLE_END");
-  const int base = cable_file_base(named ? cable : default_cable_path().c_str(), e && *e ? e[0] : 'a');
+  const int base = cable_file_base(cable, e && *e ? e[0] : 'a');
   table[0] = static_cast<uint16_t>(base >= 0 ? base : print_port);
   table[1] = 0;
   table[2] = 0;

@@ -30,11 +30,23 @@ extern PortBackend* port_backend;
 inline uint8_t port_in(uint16_t address) { return port_backend->in(address); }
 inline void port_out(uint16_t address, uint8_t value) { port_backend->out(address, value); }
 
+// Who opens the port; it decides what a machine without one means.
+enum class PortUser {
+  link,   // mirvo: without any parallel port, the per-user default cable
+  state,  // mirvoout, mirvoin: without one, an error; settings it cannot serve are refused
+  test,   // mirvocfg: without one, an error; any settings, since they are about to be tested
+};
+
 // Opens this program's port: the virtual cable named by $MIRVO_CABLE (end
 // from $MIRVO_CABLE_END, else `default_end`, 'a' or 'b'), or else the real
-// port at `print_port`, falling back to the per-user default cable with one
-// line saying so. Returns 0, or -1 after printing why the port cannot be had
-// (also for a $MIRVO_CABLE_END other than "a" or "b").
+// port at `print_port`. Only where the machine has no parallel port at all,
+// and only for `PortUser::link`, it falls back to the per-user default cable
+// with one line saying so; a port that exists but cannot be had is never
+// replaced by a cable. Returns 0, or -1 after printing why the port cannot
+// be had and what to do (also for a $MIRVO_CABLE_END other than "a" or "b").
+// A real port is claimed for the whole run and its lines put at once into the
+// rest state the link setup expects (strobe released; data lines input on
+// the MIRVO cable without adapter), whatever state the claim gave them.
 //
 // When $MIRVO_TRACE names a file, every register access of this end is
 // appended to it, one line each, in program order:
@@ -44,16 +56,23 @@ inline void port_out(uint16_t address, uint8_t value) { port_backend->out(addres
 // e.g. "out 37a 24", "in 379 87", "out 378 0". Table look-ups are not
 // recorded. The file is flushed by close_port, at a normal exit and before
 // a fork; give each process its own file.
-int open_port(char default_end);
+int open_port(char default_end, PortUser user = PortUser::link);
+
+// True while the open port is a real one (not a virtual cable).
+bool real_port_open();
+
+// The sentence that tells the user this machine has no parallel port, what
+// may be missing and how to use a virtual cable instead (no line end).
+std::string no_parallel_port_message();
 
 // Releases the port (and the cable end's lock) and flushes the trace. Safe
 // to call when not open. A normal exit calls it too.
 void close_port();
 
 // Fills table[0..2] with the base addresses of LPT1..LPT3 (0: no port): the
-// open port's table; before open_port, what it would find: the machine's
-// real ports, or with $MIRVO_CABLE set or no real port, the cable's base (from
-// its file when there is one, else `print_port`).
+// open port's table; before open_port, what a port tool would find: with
+// $MIRVO_CABLE set, the cable's base (from its file when there is one, else
+// `print_port`), otherwise the machine's real ports (all 0 without any).
 void read_bios_lpt_table(uint16_t table[3]);
 
 // Where the programs keep the virtual cable when $MIRVO_CABLE is unset and

@@ -36,7 +36,7 @@ const char* port_type_name() {
     case 0: return "unidirectional/ECP unable to switch to EPP\n";
     case 1: return "bidirectional/EPP\n";
     case 2: return "ECP switched to EPP\n";
-    default: return "";
+    default: return "\n";  // names nothing, but the line still ends
   }
 }
 

@@ -104,6 +104,7 @@ void choose_port() {
   for (int i = 0; i < 3; i++) {
     if (table[i] != 0) std::printf("%d ... parallel port LPT%d (base address: %x)\n", i + 1, i + 1, table[i]);
   }
+  if (table[0] == 0 && table[1] == 0 && table[2] == 0) EXIT(no_parallel_port_message().c_str());
   std::printf("\nEnter the number of parallel port you will use for MIRVO: ");
   int key = getche();
   std::printf("\n");
@@ -164,7 +165,7 @@ void offer_update(const char* path) {
   }
   std::printf("\nUpdating MIRVO configuration file...");
   if (update_config(path, configs, MIRVO_SECTION) < 0) {
-    EXIT("Failed! The configuration file could not be written; it is unchanged.\n");
+    EXIT("Failed! The configuration file could not be written; it is unchanged.");
   }
   std::printf("Done.\n");
 }
@@ -172,7 +173,7 @@ void offer_update(const char* path) {
 }  // namespace
 
 void EXIT(const char* message) {
-  std::printf("\n%s", message);
+  std::printf("\n%s\n", message);
   close_port();
   std::exit(1);
 }
@@ -221,7 +222,7 @@ int configure(int argc, char** argv) {
 
   choose_port();
   // Opened only now: a real port is reached through the chosen one.
-  if (open_port('a') != 0) std::exit(1);
+  if (open_port('a', PortUser::test) != 0) std::exit(1);
 
   print_line("\nTesting parallel port...\n");
   port_type = test_port(static_cast<uint16_t>(print_port));

@@ -7,7 +7,8 @@
 
 namespace mirvo {
 
-// Prints a line end and `message`, then ends the program with status 1.
+// Prints a line end, `message` and a line end, then ends the program with
+// status 1.
 [[noreturn]] void EXIT(const char* message);
 
 // The read-back test: writes 0x7F, 0x3F, ..., 0x01 to the data register of
@@ -24,7 +25,8 @@ int32_t test_port(uint16_t base);
 
 // Runs the whole dialogue, opening the chosen port once it is known.
 // `argc`/`argv` are the program's: exactly one argument names the
-// configuration file. Returns the exit status (0); wrong answers, a port
+// configuration file. Returns the exit status (0); wrong answers, a machine
+// without a parallel port (unless $MIRVO_CABLE names a virtual cable), a port
 // that cannot be opened and a failed rewrite end the program with status 1.
 int configure(int argc, char** argv);
 

@@ -83,12 +83,14 @@ int mirvoinout(int argc, char** argv, PortState state) {
   std::printf(state == PortState::output ? "MIRVOOUT version 3.01 - MIRVO parallel port to output state\n"
                                          : "MIRVOIN version 3.01 - MIRVO parallel port to input state\n");
   if (read_port_settings(argc, argv) != 0) return FATAL;
-  if (open_port('a') != 0) return FATAL;
+  if (open_port('a', PortUser::state) != 0) return FATAL;
   if (state == PortState::output) {
     set_output_state();
   } else {
     set_input_state();
   }
+  // The system gives a real port a fresh state at the next claim.
+  if (real_port_open()) std::printf("The port keeps this state until the next program claims it.\n");
   close_port();
   return 0;
 }

@@ -10,9 +10,14 @@ enum class PortState {
   input,   // mirvoin: neither the port nor the adapter drives them
 };
 
+// On a real port the state lasts until the next program claims the port,
+// and the tool says so.
+//
 // Runs the tool for `state` with the program's `argc`/`argv` (exactly one
 // argument names the configuration file). Returns the exit status: 0 once
-// the port is set, 255 after an error message, with no register touched.
+// the port is set, 255 after an error message, with no register touched
+// (also on a machine without a parallel port, unless $MIRVO_CABLE names a
+// virtual cable).
 int mirvoinout(int argc, char** argv, PortState state);
 
 }  // namespace mirvo

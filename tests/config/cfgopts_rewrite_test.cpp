@@ -33,6 +33,13 @@ TEST_F(ConfigTest, DefaultsMakeTheTwentyLineFile) {
             "Shell = Yes\n");
 }
 
+// `text` with every LF made a CR LF.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 struct rewrite_case {
   const char* name;
   const char* before;     // the file's content
@@ -61,8 +68,17 @@ const rewrite_case rewrite_cases[] = {
     {"LastLineGetsItsLineEnd", "[MIRVO]\nHashMark = no", MIRVO_SECTION,
      "[MIRVO]\nHashMark = No\n" + defaults_without({"HashMark"}), 19},
     {"LastLineOutsideGetsItsLineEnd", "[A]\nx = 1", MIRVO_SECTION, "[A]\nx = 1\n\n" + DEFAULT_FILE, 19},
-    {"CrLfBecomesLf", "[A]\r\nx = 1\r\n[MIRVO]\r\nPort = 2f8\r\n\r\n[B]\r\ny\r\n", MIRVO_SECTION,
-     "[A]\nx = 1\n[MIRVO]\nPort = 2f8\n" + defaults_without({"Port"}) + "\n[B]\ny\n", 19},
+    {"CrLfFileStaysCrLf", "[A]\r\nx = 1\r\n[MIRVO]\r\nPort = 2f8\r\n\r\n[B]\r\ny\r\n", MIRVO_SECTION,
+     "[A]\r\nx = 1\r\n[MIRVO]\r\nPort = 2f8\r\n" + crlf(defaults_without({"Port"})) + "\r\n[B]\r\ny\r\n", 19},
+    // Copied lines keep their own line ends; new lines take the one most
+    // lines have.
+    {"MostlyCrLfKeepsItsLfLines", "# a\n[MIRVO]\r\n# b\r\nCRC = yes\n\r\n[B]\ny\r\n", MIRVO_SECTION,
+     "# a\n[MIRVO]\r\n# b\r\nCRC = Yes\r\n" + crlf(defaults_without({"CRC"})) + "\r\n[B]\ny\r\n", 19},
+    {"MostlyLfKeepsItsCrLfLines", "# a\r\n[MIRVO]\n# b\r\nTimeout = 3\n\n[B]\r\ny\n", MIRVO_SECTION,
+     "# a\r\n[MIRVO]\n# b\r\nTimeout = 3\n" + defaults_without({"Timeout"}) + "\n[B]\r\ny\n", 19},
+    {"CrLfSectionMadeInCrLfFile", "[A]\r\nx = 1", MIRVO_SECTION, "[A]\r\nx = 1\r\n\r\n" + crlf(DEFAULT_FILE), 19},
+    {"CutCrLfIsCompleted", "[A]\r\nx = 1\r\n[B]\r", MIRVO_SECTION,
+     "[A]\r\nx = 1\r\n[B]\r\n\r\n" + crlf(DEFAULT_FILE), 19},
     {"WithoutSectionTheFileStartsIt", "Timeout = 20\nJunk\n[B]\nz\n", nullptr,
      "Timeout = 20\n" + defaults_without({"Timeout"}) + "\n[B]\nz\n", 19},
 };

@@ -16,52 +16,13 @@
 #include "link/ppdev.h"
 #include "link/vcable.h"
 
+#include "../support/fake_parport.h"
 #include "../support/process.h"
 
 namespace mirvo {
 namespace {
 
-struct FakeSystem {
-  std::string root;
-  PpdevPaths paths;
-
-  FakeSystem() {
-    root = mirvo::testing::scratch_folder();
-    chmod(root.c_str(), 0755);
-    paths = PpdevPaths{root + "/ports", root + "/dev", root + "/io"};
-    mkdir(paths.devices.c_str(), 0755);
-    mkdir((root + "/run").c_str(), 0777);
-    chmod((root + "/run").c_str(), 0777);
-  }
-
-  // parport<n> with this base-addr text.
-  void add_port(int n, const std::string& base_addr) {
-    mkdir(paths.ports.c_str(), 0755);
-    const std::string folder = paths.ports + "/parport" + std::to_string(n);
-    mkdir(folder.c_str(), 0755);
-    std::ofstream(folder + "/base-addr") << base_addr;
-  }
-
-  // A device file that is not a parallel port.
-  std::string add_device(int n, mode_t mode) {
-    const std::string path = paths.devices + "/parport" + std::to_string(n);
-    std::ofstream(path) << "";
-    chmod(path.c_str(), mode);
-    return path;
-  }
-
-  // Makes open_port look here and keep its default cable here, with the
-  // default settings.
-  std::string use() {
-    reset_settings();
-    ppdev_paths = paths;
-    unsetenv("MIRVO_CABLE");
-    unsetenv("MIRVO_CABLE_END");
-    unsetenv("MIRVO_TRACE");
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-    return root + "/run/mirvo/cable";
-  }
-};
+using mirvo::testing::FakeSystem;
 
 TEST(Parports, ListsTheFirstThreeByNumber) {
   FakeSystem sys;
@@ -95,16 +56,36 @@ TEST(Parports, NoListMeansNoPorts) {
   EXPECT_EQ(numbers[0], -1);
 }
 
-struct NoPort {
+TEST(Parports, OnlyAMachineWithoutPortsFallsBackToTheDefaultCable) {
+  FakeSystem sys;
+  const std::string cable = sys.use();
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(open_port('a'), 0);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said,
+            "No parallel port at 378: the system lists no parallel port (if it has one, load its drivers: "
+            "modprobe -a parport_pc ppdev); using the virtual cable " + cable + " instead.\n");
+  struct stat st;
+  ASSERT_EQ(stat((sys.root + "/run/mirvo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(cable_file_base(cable.c_str(), 'a'), 0x378);
+  // This program holds end a of it now.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(open_vcable(cable.c_str(), 'a'), nullptr);
+  ::testing::internal::GetCapturedStdout();
+  close_port();
+}
+
+struct Unusable {
   const char* what;
   std::function<void(FakeSystem&)> setup;
   std::function<std::string(FakeSystem&)> why;
 };
 
-TEST(Parports, WithoutAPortOpenFallsBackToTheDefaultCable) {
-  const NoPort cases[] = {
-      {"no list", [](FakeSystem&) {},
-       [](FakeSystem&) { return "the system lists no parallel port (load the drivers: modprobe parport_pc ppdev)"; }},
+// A port that exists but cannot be had is an error for every program, never
+// a silent switch to a cable.
+TEST(Parports, AnExistingPortThatCannotBeHadIsAnError) {
+  const Unusable cases[] = {
       {"other ports", [](FakeSystem& s) { s.add_port(0, "632\t1656\n"), s.add_port(1, "956\t1980\n"); },
        [](FakeSystem&) { return "this machine's ports are at 278, 3bc (choose one with mirvocfg)"; }},
       {"no device", [](FakeSystem& s) { s.add_port(0, "888\t1912\n"); },
@@ -116,24 +97,33 @@ TEST(Parports, WithoutAPortOpenFallsBackToTheDefaultCable) {
                 "program using it?)";
        }},
   };
-  for (const NoPort& c : cases) {
+  for (const Unusable& c : cases) {
+    for (PortUser user : {PortUser::link, PortUser::state, PortUser::test}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(static_cast<int>(user)));
+      FakeSystem sys;
+      c.setup(sys);
+      sys.use();
+      ::testing::internal::CaptureStdout();
+      EXPECT_EQ(open_port('a', user), -1);
+      EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                "The parallel port at 378 cannot be used: " + c.why(sys) + ".\n");
+      EXPECT_EQ(port_backend, nullptr);
+      struct stat st;
+      EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
+    }
+  }
+}
+
+TEST(Parports, PortToolsNeverFallBackToTheDefaultCable) {
+  for (PortUser user : {PortUser::state, PortUser::test}) {
     FakeSystem sys;
-    c.setup(sys);
-    const std::string cable = sys.use();
+    sys.use();
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(open_port('a'), 0) << c.what;
-    const std::string said = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said, "No parallel port at 378: " + c.why(sys) + "; using the virtual cable " + cable +
-                        " instead.\n");
+    EXPECT_EQ(open_port('a', user), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), no_parallel_port_message() + "\n");
+    EXPECT_EQ(port_backend, nullptr);
     struct stat st;
-    ASSERT_EQ(stat((sys.root + "/run/mirvo").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(cable_file_base(cable.c_str(), 'a'), 0x378);
-    // This program holds end a of it now.
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(open_vcable(cable.c_str(), 'a'), nullptr);
-    ::testing::internal::GetCapturedStdout();
-    close_port();
+    EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
   }
 }
 
@@ -142,7 +132,9 @@ TEST(Parports, PortZeroIsNoEmptySlotOfTheTable) {
   sys.add_port(0, "888\t1912\n");
   sys.use();
   std::string why;
-  EXPECT_EQ(open_ppdev(sys.paths, 0, &why), nullptr);
+  bool none_listed = true;
+  EXPECT_EQ(open_ppdev(sys.paths, 0, PortUser::link, &why, &none_listed), nullptr);
+  EXPECT_FALSE(none_listed);
   EXPECT_EQ(why, "this machine's ports are at 378 (choose one with mirvocfg)");
 }
 
@@ -159,16 +151,15 @@ TEST(Parports, RefusedPermissionSaysJoinTheLpGroup) {
     ::testing::internal::CaptureStdout();
     const int opened = open_port('b');
     const std::string said = ::testing::internal::GetCapturedStdout();
-    const std::string want = "No parallel port at 378: no permission to open " + device +
-                             " (join the lp group: usermod -aG lp tester, then log in again); "
-                             "using the virtual cable " + cable + " instead.\n";
+    const std::string want = "The parallel port at 378 cannot be used: no permission to open " + device +
+                             " (join the lp group: usermod -aG lp tester, then log in again).\n";
     if (said != want) std::fprintf(stderr, "said: %s", said.c_str());
-    _exit(opened == 0 && said == want ? 0 : 1);
+    _exit(opened == -1 && said == want ? 0 : 1);
   }
   int status = 0;
   waitpid(kid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(cable_file_base(cable.c_str(), 'b'), 0x378);
+  EXPECT_EQ(cable_file_base(cable.c_str(), 'b'), -1) << "no default cable made";
 }
 
 TEST(Parports, FallbackWithABadEndSaysOnlyThat) {
@@ -186,15 +177,16 @@ TEST(Parports, TableBeforeOpeningIsWhatOpeningWouldFind) {
   print_port = 0x278;
   uint16_t table[3];
   read_bios_lpt_table(table);
-  EXPECT_EQ(table[0], 0x278) << "no ports, no cable yet: the cable to be made";
+  EXPECT_EQ(table[0], 0) << "no ports";
   EXPECT_EQ(table[1], 0);
+  EXPECT_EQ(table[2], 0);
 
   uint8_t image[CABLE_SIZE];
   format_cable(image, CableBench{1, KIND_PS2, 0, 0x3BC});
   mkdir((sys.root + "/run/mirvo").c_str(), 0700);
   std::ofstream(cable, std::ios::binary).write(reinterpret_cast<const char*>(image), CABLE_SIZE);
   read_bios_lpt_table(table);
-  EXPECT_EQ(table[0], 0x3BC) << "the default cable's base";
+  EXPECT_EQ(table[0], 0) << "the default cable is no port of the machine";
 
   sys.add_port(0, "888\t1912\n");
   sys.add_port(1, "632\t1656\n");

@@ -44,11 +44,23 @@ const Combination COMBINATIONS[] = {
      0,
      "Parallel port base address: 378\nParallel port type: bidirectional/EPP\n"
      "Cable type: MIRVO bidirectional\nNo HW adapter - MIRVO cable is enough.\n"},
-    {"unknown_port_type",
+    {"port_type_3",
      {2, false},
      {.port_type = 3},
      0,
-     "Parallel port base address: 378\nParallel port type: Cable type: MIRVO bidirectional\n"
+     "Parallel port base address: 378\nParallel port type: \nCable type: MIRVO bidirectional\n"
+     "No HW adapter - MIRVO cable is enough.\n"},
+    {"port_type_7",
+     {2, false},
+     {.port_type = 7},
+     0,
+     "Parallel port base address: 378\nParallel port type: \nCable type: MIRVO bidirectional\n"
+     "No HW adapter - MIRVO cable is enough.\n"},
+    {"port_type_minus_1",
+     {2, false},
+     {.port_type = -1},
+     0,
+     "Parallel port base address: 378\nParallel port type: \nCable type: MIRVO bidirectional\n"
      "No HW adapter - MIRVO cable is enough.\n"},
     {"mirvo_cable_on_unidirectional_port",
      {0, false},

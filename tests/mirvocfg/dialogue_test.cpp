@@ -1,11 +1,15 @@
 // dialogue_test.cpp — mirvocfg run as a user would, keys on standard input,
 // against virtual cables whose end a is the port under test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "link/port.h"
+#include "mirvocfg/dialogue.h"
+#include "../support/fake_parport.h"
 #include "../support/programs.h"
 
 namespace mirvo::testing {
@@ -148,14 +152,14 @@ TEST(Mirvocfg, WrongAnswersEndWithStatusOneAndLeaveTheFile) {
     const char* message;
   };
   const Wrong cases[] = {
-      {"n", "\n\nSo disconnect it and rerun MIRVOCFG.EXE."},
-      {"N", "\n\nSo disconnect it and rerun MIRVOCFG.EXE."},
-      {"y4", "\nWrong parallel port number."},
-      {"ya", "\nWrong parallel port number."},
-      {"y", "\nWrong parallel port number."},  // no key at all
-      {"y2", "\nNo such parallel port on this machine."},
-      {"y12", "\nWrong parallel cable type."},
-      {"y1", "\nWrong parallel cable type."},
+      {"n", "\n\nSo disconnect it and rerun MIRVOCFG.EXE.\n"},
+      {"N", "\n\nSo disconnect it and rerun MIRVOCFG.EXE.\n"},
+      {"y4", "\nWrong parallel port number.\n"},
+      {"ya", "\nWrong parallel port number.\n"},
+      {"y", "\nWrong parallel port number.\n"},  // no key at all
+      {"y2", "\nNo such parallel port on this machine.\n"},
+      {"y12", "\nWrong parallel cable type.\n"},
+      {"y1", "\nWrong parallel cable type.\n"},
   };
   for (const Wrong& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -166,6 +170,38 @@ TEST(Mirvocfg, WrongAnswersEndWithStatusOneAndLeaveTheFile) {
     EXPECT_TRUE(run.out.ends_with(c.message)) << run.out;
     EXPECT_FALSE(contains(run.out, "Updating"));
     EXPECT_EQ(read_file(bench.config), EXISTING_CONFIG);
+  }
+}
+
+// Without MIRVO_CABLE mirvocfg tests the real port or nothing.
+TEST(Mirvocfg, NoUsablePortEndsWithStatusOneTouchingNothing) {
+  struct Machine {
+    const char* what;
+    bool listed;  // the system lists a port at 378, whose device is missing
+  };
+  for (const Machine m : {Machine{"no port", false}, Machine{"port without device", true}}) {
+    SCOPED_TRACE(m.what);
+    FakeSystem sys;
+    if (m.listed) sys.add_port(0, "888\t1912\n");
+    sys.use();
+    ScratchDir scratch;
+    const std::string program = scratch / "mirvocfg";
+    write_file(scratch / "mirvo.cfg", EXISTING_CONFIG);
+    Result run = run_in_child(scratch.path(), "y1y1y", {}, [&] {
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      return configure(1, argv);
+    });
+    EXPECT_EQ(run.status, 1);
+    const std::string end =
+        m.listed ? "1 ... parallel port LPT1 (base address: 378)\n\nEnter the number of parallel port you will use "
+                   "for MIRVO: 1\nThe parallel port at 378 cannot be used: " +
+                       sys.paths.devices + "/parport0 is missing (load the ppdev module: modprobe ppdev).\n"
+                 : "This machine is equipped with:\n\n" + no_parallel_port_message() + "\n";
+    EXPECT_TRUE(run.out.ends_with(end)) << run.out;
+    EXPECT_FALSE(contains(run.out, "Testing")) << run.out;
+    EXPECT_EQ(read_file(scratch / "mirvo.cfg"), EXISTING_CONFIG);
+    struct stat st;
+    EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
   }
 }
 

@@ -2,10 +2,14 @@
 // the registers they write for every cable, adapter and port type, and the
 // failures that stop them before any register is touched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "link/port.h"
+#include "portstate/mirvoinout.h"
+#include "../support/fake_parport.h"
 #include "../support/programs.h"
 
 namespace mirvo::testing {
@@ -126,6 +130,82 @@ TEST(PortState, FailuresEndWith255BeforeAnyRegister) {
       EXPECT_EQ(after.control, 0x04);
       EXPECT_EQ(after.data, 0x00);
     }
+  }
+}
+
+// Without MIRVO_CABLE the tools use the real port or nothing: a machine
+// without one, or a port that cannot be had, ends them before any register.
+TEST(PortState, NoUsablePortEndsWith255TouchingNothing) {
+  struct Machine {
+    const char* what;
+    bool listed;  // the system lists a port at 378, whose device is missing
+  };
+  const std::pair<const char*, PortState> tools[] = {{"mirvoout", PortState::output}, {"mirvoin", PortState::input}};
+  for (const Machine m : {Machine{"no port", false}, Machine{"port without device", true}}) {
+    for (auto [tool, state] : tools) {
+      SCOPED_TRACE(std::string(tool) + ", " + m.what);
+      FakeSystem sys;
+      if (m.listed) sys.add_port(0, "888\t1912\n");
+      sys.use();
+      ScratchDir scratch;
+      const std::string program = scratch / tool;
+      write_file(scratch / "mirvo.cfg", settings(1, 1, 0));
+      Result run = run_in_child(scratch.path(), "", {}, [&] {
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        return mirvoinout(1, argv, state);
+      });
+      EXPECT_EQ(run.status, 255);
+      const std::string why = m.listed ? "The parallel port at 378 cannot be used: " + sys.paths.devices +
+                                             "/parport0 is missing (load the ppdev module: modprobe ppdev)."
+                                       : no_parallel_port_message();
+      EXPECT_TRUE(run.out.ends_with("Parallel port type: bidirectional\n" + why + "\n")) << run.out;
+      EXPECT_FALSE(contains(run.out, "Parallel port is set to")) << run.out;
+      struct stat st;
+      EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
+      EXPECT_EQ(read_file(scratch / "mirvo.cfg"), settings(1, 1, 0));
+    }
+  }
+}
+
+// On a real port, through a stand-in for the kernel's driver: the lines go
+// to rest at the claim, then the tool's writes; the tool says how long the
+// state lasts.
+TEST(PortState, RealPortStateLastsUntilTheNextClaim) {
+  struct Case {
+    const char* tool;
+    PortState state;
+    const char* calls;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"mirvoout", PortState::output, "claim; datadir 1; control 4; control 4; datadir 0; control 4; release",
+       "Parallel port is set to output (standard) state.\n"},
+      {"mirvoin", PortState::input, "claim; datadir 1; control 4; control 4; control 4; release",
+       "Parallel port is set to input (safe) state.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    FakeSystem sys;
+    sys.add_port(0, "888\t1912\n");
+    sys.use();
+    FakePort port;
+    port.device = sys.paths.devices + "/parport0";
+    port.io = sys.paths.io;
+    port.ecr_address = 0x77A;
+    FakeKernel kernel(port);
+    ScratchDir scratch;
+    const std::string program = scratch / c.tool;
+    write_file(scratch / "mirvo.cfg", settings(1, 1, 0));
+    Result run = run_in_child(scratch.path(), "", {}, [&] {
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      const int status = mirvoinout(1, argv, c.state);
+      std::printf("%s\n", FakeKernel::log_text().c_str());
+      return status;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.ends_with(std::string(c.said) + "The port keeps this state until the next program claims it.\n" +
+                                  c.calls + "\n"))
+        << run.out;
   }
 }
 

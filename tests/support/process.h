@@ -117,11 +117,10 @@ struct Process {
 
 // In a child process: goes to `cwd`, adds `env` to the environment (an
 // empty value removes the variable), takes standard input from the file
-// `stdin_path` (or /dev/null when empty), sends the output into
-// `output_path` and runs `args` (args[0] is the program path).
-[[noreturn]] inline void exec_in(const std::vector<std::string>& args, const std::string& cwd,
-                                 const std::vector<std::pair<std::string, std::string>>& env,
-                                 const std::string& stdin_path, const std::string& output_path) {
+// `stdin_path` (or /dev/null when empty) and sends the output into
+// `output_path`. Ends the child with 120 or 121 when it cannot.
+inline void enter_child(const std::string& cwd, const std::vector<std::pair<std::string, std::string>>& env,
+                        const std::string& stdin_path, const std::string& output_path) {
   if (chdir(cwd.c_str()) != 0) _exit(120);
   for (const auto& [name, value] : env) {
     if (value.empty())
@@ -135,6 +134,14 @@ struct Process {
   dup2(in, 0);
   dup2(out, 1);
   dup2(out, 2);
+}
+
+// In a child process: enter_child, then runs `args` (args[0] is the
+// program path).
+[[noreturn]] inline void exec_in(const std::vector<std::string>& args, const std::string& cwd,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 const std::string& stdin_path, const std::string& output_path) {
+  enter_child(cwd, env, stdin_path, output_path);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

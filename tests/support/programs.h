@@ -128,6 +128,29 @@ inline Result run_program(const std::string& name, const std::string& dir, const
   return run;
 }
 
+// Runs `body` in a forked child as run_program runs a program, for a
+// program's main function that needs state this test process set up (such
+// as where the port discovery looks). The child ends with body's result, or
+// earlier through exit.
+template <typename Body>
+Result run_in_child(const std::string& dir, const std::string& keys,
+                    std::vector<std::pair<std::string, std::string>> env, Body body) {
+  write_file(dir + "/.keys", keys);
+  env.insert(env.begin(), {{"MIRVODIR", ""}, {"MIRVO_CABLE_END", ""}});
+  std::fflush(stdout);
+  Process p;
+  p.output_path = dir + "/.out";
+  p.pid = fork();
+  if (p.pid == 0) {
+    enter_child(dir, env, dir + "/.keys", p.output_path);
+    std::exit(body());
+  }
+  Result run;
+  run.status = wait_for(p, 30);
+  run.out = p.output();
+  return run;
+}
+
 // The lines of the "[MIRVO]" section of a configuration file, in order.
 inline std::vector<std::string> mirvo_section(const std::string& path) {
   std::istringstream in(read_file(path));
