@@ -37,17 +37,23 @@ int read_key() {
 }
 
 int read_line(FILE* in, char* buffer, size_t size) {
-  size_t n = 0;
-  int c;
-  bool any = false;
+  size_t length = 0;  // characters of the line, kept or not
+  int c, last = EOF;
+  bool any = false, nul = false;
   while ((c = std::fgetc(in)) != EOF) {
     any = true;
     if (c == '\n') break;
-    if (n + 1 < size) buffer[n++] = static_cast<char>(c);
+    if (c == '\0') nul = true;
+    if (length + 1 < size) buffer[length] = static_cast<char>(c);
+    ++length;
+    last = c;
   }
-  if (n > 0 && buffer[n - 1] == '\r') --n;
-  if (size > 0) buffer[n] = '\0';
-  return any ? 1 : 0;
+  if (!any) return 0;
+  if (last == '\r') --length;
+  int result = nul ? LINE_HAS_NUL : length >= size ? LINE_TOO_LONG : 1;
+  if (result != 1) length = 0;
+  if (size > 0) buffer[length] = '\0';
+  return result;
 }
 
 }  // namespace mirvo

@@ -270,7 +270,11 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 
 int do_send_files(const char* template_) {
   char dir[PATH_BUF];
-  basename(template_, dir, g_mask);
+  if (basename(template_, dir, g_mask) != 0) {
+    if (console()) std::printf("Can't send %s: name longer than %d characters\n", template_, PATH_BUF - 1);
+    write_word(M_ENDPUT);
+    return -1;
+  }
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
   // The way back must not depend on the directory's name fitting a buffer.
@@ -362,7 +366,7 @@ int q_overwrite(const char* path) {
 
 int delete_files(const char* template_) {
   char dir[PATH_BUF], pattern[PATH_BUF];
-  basename(template_, dir, pattern);
+  if (basename(template_, dir, pattern) != 0) return -2;
   return delete_matching(dir, pattern);
 }
 

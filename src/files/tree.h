@@ -43,7 +43,8 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // sent as a tree; wildcard matches that are directories are sent as trees
 // only while ProcessSubDir is on. Returns 0 when every entry gave 0 (or
 // there was none), else the first nonzero per-file result; a result of 1
-// (Quit) ends the sending.
+// (Quit) ends the sending. A template too long to hold is refused whole with
+// a message (-1, only M_ENDPUT sent).
 int do_send_files(const char* template_);
 
 // The sending of one entry a scan or walk reports. Not a regular file, below
@@ -76,7 +77,7 @@ int q_overwrite(const char* path);
 // Deletes the entries `template_` names, directories with their contents
 // while ProcessSubDir is on (a link is removed, never followed). Returns 0
 // when all went, -1 when one could not be removed, -2 when the template's
-// directory cannot be opened. Asks and prints nothing.
+// directory cannot be opened or the template is too long to hold. Asks and prints nothing.
 int delete_files(const char* template_);
 
 }  // namespace mirvo
