@@ -42,7 +42,7 @@ const char* option_path(const char* arg) {
 
 int zpracovani_parametru(int argc, char** argv) {
   char path[PATH_BUF] = "";
-  int found = hledej_config(argv[0], path);
+  int found = hledej_config(running_program(argv[0]).c_str(), path);
   const char* batch = nullptr;
 
   opterr = 0;  // the usage text says all there is to say
