@@ -11,7 +11,7 @@
 
 namespace mirvo {
 
-char cfg_fname[PATH_BUF];
+char cfg_fname[CFG_FNAME_SIZE];
 char remote_machine[PATH_BUF];
 const char* const version_line = "Version 3.01 (compiled on " __DATE__ ")";
 
@@ -36,6 +36,16 @@ void copy_path(char* dst, const char* src) { std::snprintf(dst, PATH_BUF, "%s", 
 const char* option_path(const char* arg) {
   if (std::strlen(arg) >= static_cast<size_t>(PATH_BUF)) usage();
   return arg;
+}
+
+// Keeps `path` in cfg_fname as an absolute path (as it is when the current
+// folder cannot be read).
+void keep_config_path(const char* path) {
+  char cwd[PATH_MAX];
+  if (path[0] == '/' || getcwd(cwd, sizeof cwd) == nullptr)
+    std::snprintf(cfg_fname, sizeof cfg_fname, "%s", path);
+  else
+    std::snprintf(cfg_fname, sizeof cfg_fname, "%s/%s", cwd, path);
 }
 
 }  // namespace
@@ -81,7 +91,7 @@ int zpracovani_parametru(int argc, char** argv) {
     config_file(path, 1);
   }
   if (batch != nullptr) copy_path(autoexec, batch);
-  copy_path(cfg_fname, path);
+  keep_config_path(path);
   return optind;
 }
 

@@ -227,7 +227,7 @@ int show_settings(Session&, const char*, int) {
 }
 
 int save(Session&, const char*, int) {
-  config_file(cfg_fname, 1);
+  if (config_file(cfg_fname, 1) < 0) std::printf("Can't write the configuration file %s\n", cfg_fname);
   return GO_ON;
 }
 
