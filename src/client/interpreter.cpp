@@ -59,6 +59,14 @@ int say(const char* message) {
   return GO_ON;
 }
 
+// A caught signal came while a line was typed: the line is dropped, and a
+// Ctrl-C is then forgotten, so that it does not stop the next transfer.
+int drop_line() {
+  std::putchar('\n');
+  user_break();
+  return GO_ON;
+}
+
 // The message for a line read_line refused (`result`); `what` names the
 // line, which holds at most `longest` characters. Nothing of it is done.
 int refuse_line(int result, const char* what, size_t longest) {
@@ -181,6 +189,7 @@ int ren(Session& session, const char* arg, int remote) {
   std::fputs("New name: ", stdout);
   char to[101];
   int read = read_line(session.in, to, sizeof to);
+  if (read == LINE_INTERRUPTED) return drop_line();
   if (read < 0) return refuse_line(read, "new name", sizeof to - 1);
   if (read == 0 || to[0] == '\0') return say("ERROR: no file name");
   int result;
@@ -393,8 +402,18 @@ int do_client(int flag, FILE* input) {
   Session session{in, flag};
   char line[PATH_BUF];
   for (;;) {
+    if (LEAVE_flag.load()) {
+      // Hung up or told to end: here, between commands, the link is idle, so
+      // the server is left ready for the next client.
+      write_word(M_LQUIT);
+      return 0;
+    }
     if (!batch) std::fputs(">>", stdout);
     int read = read_line(in, line, sizeof line);
+    if (read == LINE_INTERRUPTED) {
+      drop_line();
+      continue;
+    }
     if (read == 0) {
       if (batch || flag) return 1;
       // Nobody is left to type: leave the server ready for the next client.

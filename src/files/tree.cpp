@@ -229,6 +229,7 @@ int walk_tree(const char* top, const char* real_top, WalkReport report) {
 }
 
 int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {
+  if (LEAVE_flag.load()) return 1;  // leaving: as Quit, the rest stays unsent
   if (details.kind != ENTRY_FILE) return 0;
   path = without_dot_slash(path);
   real_path = without_dot_slash(real_path);
@@ -297,6 +298,10 @@ int do_receive_file() {
   if (receive_string(path, sizeof path) < 0) return -1;  // refused: the sender has stopped
   uint32_t size = read_long();
   uint32_t mtime = read_long();
+  if (client && LEAVE_flag.load()) {
+    write_word(M_SKIPQUIT);  // leaving: the sender stops before this file
+    return 1;
+  }
 
   char real[PATH_BUF];
   if ((client && !stays_inside(path)) || resolve_path(path, real, sizeof real) != 0) {

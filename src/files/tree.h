@@ -47,7 +47,8 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // a message (-1, only M_ENDPUT sent).
 int do_send_files(const char* template_);
 
-// The sending of one entry a scan or walk reports. Not a regular file, below
+// The sending of one entry a scan or walk reports. The client leaving
+// (LEAVE_flag): 1 (Quit), nothing sent. Not a regular file, below
 // the top while ProcessSubDir is off, or its top name outside g_mask: 0,
 // nothing sent. A file that cannot be opened, or of 4 GiB or more: a line
 // naming it and -1, nothing sent. Otherwise its header goes out and the
@@ -60,7 +61,8 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 // overwrite question for an existing file, directories, the file, its data,
 // its time stamp (KeepTimeStamp). Returns 0 received, 1 skipped, declined or
 // incomplete (an incomplete file stays), -1 not created. The client refuses
-// a path that is absolute or has a ".." component.
+// a path that is absolute or has a ".." component, and while it is leaving
+// (LEAVE_flag) answers every file with M_SKIPQUIT (1).
 int do_receive_file();
 
 // The receiving side of a whole file sequence: do_receive_file for as long
