@@ -45,10 +45,10 @@ void run_client(int count, char** files) {
   if (!run_autoexec()) return;
   if (count > 0) {
     // Drop files: sent up to the first that did not arrive, then the
-    // connection ends.
+    // connection ends; a hang-up or termination leaves the server waiting.
     for (int i = 0; i < count; ++i)
       if (do_send_files(files[i]) != 0) break;
-    write_word(afterdrop ? M_QUIT : M_LQUIT);
+    write_word(afterdrop && !LEAVE_flag.load() ? M_QUIT : M_LQUIT);
     return;
   }
   if (shell) {

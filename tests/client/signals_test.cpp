@@ -63,7 +63,7 @@ TEST(Signals, HangupOrTerminationAtThePromptLeavesAsLquit) {
 
 TEST(Signals, CtrlCAtThePromptCancelsTheLineAndIsForgotten) {
   Bench bench;
-  const std::string data(3 * 51200 + 17, 'd');
+  const std::string data(51200 + 17, 'd');  // two blocks: a break ends it at the first
   write_file(bench.client_dir() + "/f", data);
   Process& server = bench.start_server();
   PromptClient client(bench);
@@ -79,29 +79,52 @@ TEST(Signals, CtrlCAtThePromptCancelsTheLineAndIsForgotten) {
 
 TEST(Signals, TerminationDuringATransferStopsItAndLeaves) {
   Turn turn;
-  Bench bench;
+  for (bool get : {false, true}) {
+    SCOPED_TRACE(get ? "GET" : "put");
+    Bench bench;
+    const std::string from = get ? bench.server_dir() : bench.client_dir();
+    const std::string to = get ? bench.client_dir() : bench.server_dir();
+    const size_t size = 20 * 1024 * 1024;
+    for (const char* name : {"big1", "big2"}) write_file(from + "/" + name, std::string(size, 'b'));
+    Process& server = bench.start_server();
+    {
+      PromptClient client(bench);
+      ASSERT_TRUE(client.shows("Server machine: ")) << client.process.output();
+      client.type(get ? "GET big*\n" : "put big*\n");
+      ASSERT_TRUE(client.shows(get ? "Receiving big" : "Sending big")) << client.process.output();
+      kill(client.process.pid, SIGTERM);
+      EXPECT_EQ(wait_for(client.process, 30), 0) << client.process.output();
+      EXPECT_TRUE(contains(client.process.output(), "<Transfer interrupted>")) << client.process.output();
+    }
+    EXPECT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
+    // The file under way stopped short; the next was never begun.
+    int begun = 0;
+    for (const char* name : {"big1", "big2"}) {
+      std::string path = to + "/" + name;
+      if (!path_exists(path)) continue;
+      ++begun;
+      EXPECT_LT(read_file(path).size(), size) << name;
+    }
+    EXPECT_EQ(begun, 1);
+    std::string out = bench.run_client("quit\n");
+    EXPECT_TRUE(contains(out, "[CLIENT] Connecting... OK\n")) << out;
+    EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+  }
+}
+
+TEST(Signals, TerminationDuringDropFilesLeavesTheServerWaiting) {
+  Turn turn;
+  Bench bench("QuitAfterDrop = Yes\n");
   const size_t size = 20 * 1024 * 1024;
   for (const char* name : {"big1", "big2"}) write_file(bench.client_dir() + "/" + name, std::string(size, 'b'));
   Process& server = bench.start_server();
-  {
-    PromptClient client(bench);
-    ASSERT_TRUE(client.shows("Server machine: ")) << client.process.output();
-    client.type("put big*\n");
-    ASSERT_TRUE(client.shows("Sending big")) << client.process.output();
-    kill(client.process.pid, SIGTERM);
-    EXPECT_EQ(wait_for(client.process, 30), 0) << client.process.output();
-    EXPECT_TRUE(contains(client.process.output(), "<Transfer interrupted>")) << client.process.output();
-  }
+  Process client = spawn_in_session({mirvo_program(), "big1", "big2"}, bench.client_dir(),
+                                    bench.env(bench.client_cfg()), "", bench.path("drop.out"), nullptr);
+  EXPECT_TRUE(wait_until([&] { return contains(client.output(), "Sending big1"); }, 10)) << client.output();
+  kill(client.pid, SIGTERM);
+  wait_for(client, 30);  // its status tells how the files went
   EXPECT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
-  // The file under way stopped short; the next was never begun.
-  int begun = 0;
-  for (const char* name : {"big1", "big2"}) {
-    std::string path = bench.server_dir() + "/" + name;
-    if (!path_exists(path)) continue;
-    ++begun;
-    EXPECT_LT(read_file(path).size(), size) << name;
-  }
-  EXPECT_EQ(begun, 1);
+  EXPECT_FALSE(path_exists(bench.server_dir() + "/big2"));
   std::string out = bench.run_client("quit\n");
   EXPECT_TRUE(contains(out, "[CLIENT] Connecting... OK\n")) << out;
   EXPECT_EQ(wait_for(server, 10), 0) << server.output();
