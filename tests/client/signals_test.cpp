@@ -61,6 +61,27 @@ TEST(Signals, HangupOrTerminationAtThePromptLeavesAsLquit) {
   }
 }
 
+TEST(Signals, ClosingTheClientsTerminalLeavesAsLquit) {
+  Bench bench;
+  Process& server = bench.start_server();
+  Process client;
+  {
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    // The terminal is the client's controlling terminal and its input, as
+    // in a terminal window; closing our side is closing the window.
+    client = spawn_in_session({mirvo_program()}, bench.client_dir(), bench.env(bench.client_cfg()),
+                              terminal.name(), bench.path("tty.out"), &terminal);
+    ASSERT_TRUE(wait_until([&] { return contains(client.output(), "Server machine: "); }, 10)) << client.output();
+    ASSERT_TRUE(wait_until([&] { return contains(client.output(), ">>"); }, 10)) << client.output();
+  }
+  EXPECT_EQ(wait_for(client, 10), 0) << client.output();
+  EXPECT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
+  std::string out = bench.run_client("pwd\nquit\n");
+  EXPECT_TRUE(contains(out, ">>" + real_path(bench.server_dir()) + "\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
 TEST(Signals, CtrlCAtThePromptCancelsTheLineAndIsForgotten) {
   Bench bench;
   const std::string data(51200 + 17, 'd');  // two blocks: a break ends it at the first
