@@ -11,7 +11,7 @@
 
 namespace mirvo {
 
-char cfg_fname[PATH_BUF];
+char cfg_fname[CFG_FNAME_SIZE];
 char remote_machine[PATH_BUF];
 const char* const version_line = "Version 3.01 (compiled on " __DATE__ ")";
 
@@ -38,11 +38,21 @@ const char* option_path(const char* arg) {
   return arg;
 }
 
+// Keeps `path` in cfg_fname as an absolute path (as it is when the current
+// folder cannot be read).
+void keep_config_path(const char* path) {
+  char cwd[PATH_MAX];
+  if (path[0] == '/' || getcwd(cwd, sizeof cwd) == nullptr)
+    std::snprintf(cfg_fname, sizeof cfg_fname, "%s", path);
+  else
+    std::snprintf(cfg_fname, sizeof cfg_fname, "%s/%s", cwd, path);
+}
+
 }  // namespace
 
 int zpracovani_parametru(int argc, char** argv) {
   char path[PATH_BUF] = "";
-  int found = hledej_config(argv[0], path);
+  int found = hledej_config(running_program(argv[0]).c_str(), path);
   const char* batch = nullptr;
 
   opterr = 0;  // the usage text says all there is to say
@@ -81,7 +91,7 @@ int zpracovani_parametru(int argc, char** argv) {
     config_file(path, 1);
   }
   if (batch != nullptr) copy_path(autoexec, batch);
-  copy_path(cfg_fname, path);
+  keep_config_path(path);
   return optind;
 }
 

@@ -2,11 +2,16 @@
 // the little state they leave for the rest of the client.
 #pragma once
 
+#include <climits>
+
 #include "config/global.h"
 
 namespace mirvo {
 
-extern char cfg_fname[PATH_BUF];       // the configuration file in use (SAVE writes it)
+// The configuration file in use, made absolute at start so that SAVE writes
+// it whatever LCD did meanwhile: room for any current folder and the name.
+constexpr int CFG_FNAME_SIZE = PATH_MAX + PATH_BUF;
+extern char cfg_fname[CFG_FNAME_SIZE];
 extern char remote_machine[PATH_BUF];  // the server's machine description
 
 // "Version 3.01 (compiled on <build date>)", for the banner and STAT.

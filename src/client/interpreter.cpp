@@ -59,6 +59,24 @@ int say(const char* message) {
   return GO_ON;
 }
 
+// A caught signal came while a line was typed: the line is dropped, and a
+// Ctrl-C is then forgotten, so that it does not stop the next transfer.
+int drop_line() {
+  std::putchar('\n');
+  user_break();
+  return GO_ON;
+}
+
+// The message for a line read_line refused (`result`); `what` names the
+// line, which holds at most `longest` characters. Nothing of it is done.
+int refuse_line(int result, const char* what, size_t longest) {
+  if (result == LINE_HAS_NUL)
+    std::printf("ERROR: %s holds a NUL character, nothing done\n", what);
+  else
+    std::printf("ERROR: %s longer than %zu characters, nothing done\n", what, longest);
+  return GO_ON;
+}
+
 int quit(Session& session, const char*, int word) {
   if (session.from_shell) return say("Type EXIT instead");
   write_word(static_cast<uint16_t>(word));
@@ -171,7 +189,10 @@ int ren(Session& session, const char* arg, int remote) {
   if (is_pattern(arg)) return say("ERROR: wildcards not allowed");
   std::fputs("New name: ", stdout);
   char to[101];
-  if (!read_line(session.in, to, sizeof to) || to[0] == '\0') return say("ERROR: no file name");
+  int read = read_line(session.in, to, sizeof to);
+  if (read == LINE_INTERRUPTED) return drop_line();
+  if (read < 0) return refuse_line(read, "new name", sizeof to - 1);
+  if (read == 0 || to[0] == '\0') return say("ERROR: no file name");
   int result;
   if (remote) {
     write_word(M_REN);
@@ -216,7 +237,7 @@ int show_settings(Session&, const char*, int) {
 }
 
 int save(Session&, const char*, int) {
-  config_file(cfg_fname, 1);
+  if (config_file(cfg_fname, 1) < 0) std::printf("Can't write the configuration file %s\n", cfg_fname);
   return GO_ON;
 }
 
@@ -382,13 +403,29 @@ int do_client(int flag, FILE* input) {
   Session session{in, flag};
   char line[PATH_BUF];
   for (;;) {
+    if (LEAVE_flag.load()) {
+      // Hung up or told to end: here, between commands, the link is idle, so
+      // the server is left ready for the next client.
+      write_word(M_LQUIT);
+      return 0;
+    }
     if (!batch) std::fputs(">>", stdout);
-    if (!read_line(in, line, sizeof line)) {
+    int read = read_line(in, line, sizeof line);
+    if (read == LINE_INTERRUPTED) {
+      drop_line();
+      continue;
+    }
+    if (read == 0) {
       if (batch || flag) return 1;
       // Nobody is left to type: leave the server ready for the next client.
       std::putchar('\n');
       write_word(M_LQUIT);
       return 0;
+    }
+    if (read < 0) {
+      // A cut line could name something else, such as a whole folder.
+      refuse_line(read, "line", sizeof line - 1);
+      continue;
     }
     const char* arg;
     char* word = split_command(line, &arg);

@@ -10,8 +10,11 @@ namespace mirvo {
 // Runs the interpreter on `input` (standard input when null; any other
 // stream means batch mode). `flag` is nonzero when MirvoShell calls it.
 // Returns 0 after quit, LQUIT or bye (the connection is over; also when
-// standard input ends in interactive mode, which counts as LQUIT), and 1 at
-// the end of a batch file or after EXIT from MirvoShell.
+// standard input ends in interactive mode, which counts as LQUIT, and after
+// a hang-up or termination signal, which sends LQUIT before the next
+// command), and 1 at the end of a batch file or after EXIT from MirvoShell.
+// A signal while a line is typed drops that line; a Ctrl-C there is then
+// forgotten.
 int do_client(int flag, FILE* input);
 
 // Prints the settings display: every line for `which` 0, otherwise only the

@@ -45,10 +45,10 @@ int run_client(int count, char** files) {
   if (!run_autoexec()) return 0;
   if (count > 0) {
     // Drop files: sent up to the first that did not arrive, then the
-    // connection ends.
+    // connection ends; a hang-up or termination leaves the server waiting.
     int result = 0;
     for (int i = 0; i < count && result == 0; ++i) result = do_send_files(files[i]);
-    write_word(afterdrop ? M_QUIT : M_LQUIT);
+    write_word(afterdrop && !LEAVE_flag.load() ? M_QUIT : M_LQUIT);
     return result < 0 ? EXIT_DROP_FAILED : 0;
   }
   if (shell) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "config/cfgopts.h"
 
@@ -49,6 +50,11 @@ void reset_settings();
 // current-folder path when nothing else was found, which is where a new
 // file is to be created.
 int hledej_config(const char* program_path, char* path);
+
+// The path of the running executable as the system records it, so that the
+// program's own folder is found however it was started (through PATH, or a
+// link elsewhere); `command_word` (argv[0]) where the system keeps no record.
+std::string running_program(const char* command_word);
 
 // 1 when `path` can be opened for reading (it is closed again), else 0.
 int file_exists(const char* path);

@@ -1,7 +1,8 @@
 // location.cpp — where the configuration file is looked for: $MIRVODIR, the
-// program's own folder, the current folder.
+// folder of the running program, the current folder.
 #include <unistd.h>
 
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,13 @@ int file_exists(const char* path) {
   if (f == nullptr) return 0;
   std::fclose(f);
   return 1;
+}
+
+std::string running_program(const char* command_word) {
+  char exe[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
+  if (length > 0 && static_cast<size_t>(length) < sizeof exe) return std::string(exe, static_cast<size_t>(length));
+  return command_word != nullptr ? command_word : "";
 }
 
 int hledej_config(const char* program_path, char* path) {

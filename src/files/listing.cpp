@@ -105,9 +105,8 @@ void list_dir(const char* pattern, char* buffer, size_t capacity) {
   time_t now = time(nullptr);
   char dir[PATH_BUF];
   char name_pattern[PATH_BUF];
-  basename(pattern, dir, name_pattern);
   DirScan scan;
-  if (capacity == 0 || !scan_open(&scan, dir)) return;
+  if (capacity == 0 || basename(pattern, dir, name_pattern) != 0 || !scan_open(&scan, dir)) return;
 
   // The totals line and the zero byte always fit in one line's room.
   size_t room = capacity >= LISTING_LINE ? (capacity - LISTING_LINE) / LISTING_LINE : 0;

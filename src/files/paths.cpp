@@ -25,9 +25,13 @@ void copy_cut(char* to, const char* from, size_t limit) {
 
 }  // namespace
 
-void basename(const char* pattern, char* dir, char* name) {
+int basename(const char* pattern, char* dir, char* name) {
   char work[PATH_BUF];
-  copy_cut(work, pattern, PATH_BUF - 1);
+  if (strnlen(pattern, PATH_BUF) >= PATH_BUF) {
+    dir[0] = name[0] = '\0';
+    return -1;
+  }
+  std::strcpy(work, pattern);
   if (is_letter(work[0]) && work[1] == ':' && work[2] == '\\') {
     for (char* p = work; *p != '\0'; ++p) {
       if (*p == '\\') *p = '/';
@@ -41,6 +45,7 @@ void basename(const char* pattern, char* dir, char* name) {
     std::strcpy(name, work);
   }
   if (name[0] == '\0') std::strcpy(name, "*");
+  return 0;
 }
 
 char* get_cwd(char* buffer, size_t size) {

@@ -7,14 +7,14 @@
 
 namespace mirvo {
 
-// Splits `pattern` (at most 259 characters are read) into `dir`, which
-// always ends with "/" ("./" when there is no "/"), and `name`, the whole
-// part after the last "/", "*" when empty. The name pattern is never cut to
-// the 99 characters a listing shows: a cut "<long prefix>*.bak" would fit
-// every file of that prefix, and delete them. A template in
-// drive form ("C:\...") has its backslashes read as "/". Both buffers hold
-// PATH_BUF bytes.
-void basename(const char* pattern, char* dir, char* name);
+// Splits `pattern` into `dir`, which always ends with "/" ("./" when there
+// is no "/"), and `name`, the whole part after the last "/", "*" when empty.
+// The name pattern is never cut to the 99 characters a listing shows: a cut
+// "<long prefix>*.bak" would fit every file of that prefix, and delete them.
+// A template in drive form ("C:\...") has its backslashes read as "/". Both
+// buffers hold PATH_BUF bytes. Returns 0, or -1 (both buffers empty) for a
+// pattern of PATH_BUF characters or more: cut, it would name something else.
+int basename(const char* pattern, char* dir, char* name);
 
 // Fills `buffer` (of `size` bytes) with the absolute current directory and
 // returns it; an empty text when the directory cannot be read or is longer

@@ -245,6 +245,7 @@ int walk_tree(const char* top, const char* real_top, WalkReport report) {
 }
 
 int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {
+  if (LEAVE_flag.load()) return 1;  // leaving: as Quit, the rest stays unsent
   if (details.kind != ENTRY_FILE) return 0;
   path = without_dot_slash(path);
   real_path = without_dot_slash(real_path);
@@ -286,7 +287,11 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 
 int do_send_files(const char* template_) {
   char dir[PATH_BUF];
-  basename(template_, dir, g_mask);
+  if (basename(template_, dir, g_mask) != 0) {
+    if (console()) std::printf("Can't send %s: name longer than %d characters\n", template_, PATH_BUF - 1);
+    write_word(M_ENDPUT);
+    return -1;
+  }
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
   // The way back must not depend on the directory's name fitting a buffer.
@@ -309,6 +314,10 @@ int do_receive_file() {
   if (receive_string(path, sizeof path) < 0) return -1;  // refused: the sender has stopped
   uint32_t size = read_long();
   uint32_t mtime = read_long();
+  if (client && LEAVE_flag.load()) {
+    write_word(M_SKIPQUIT);  // leaving: the sender stops before this file
+    return 1;
+  }
 
   // The client takes paths from a server it does not control: nothing
   // above its folder, and no link on the way (the server follows its own).
@@ -388,7 +397,7 @@ int q_overwrite(const char* path) {
 
 int delete_files(const char* template_) {
   char dir[PATH_BUF], pattern[PATH_BUF];
-  basename(template_, dir, pattern);
+  if (basename(template_, dir, pattern) != 0) return -2;
   return delete_matching(dir, pattern);
 }
 

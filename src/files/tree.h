@@ -50,10 +50,12 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // sent as a tree; wildcard matches that are directories are sent as trees
 // only while ProcessSubDir is on. Returns 0 when every entry gave 0 (or
 // there was none), else the first nonzero per-file result; a result of 1
-// (Quit) ends the sending, NEW_CLIENT ends it without M_ENDPUT.
+// (Quit) ends the sending, NEW_CLIENT ends it without M_ENDPUT. A template
+// too long to hold is refused whole with a message (-1, only M_ENDPUT sent).
 int do_send_files(const char* template_);
 
-// The sending of one entry a scan or walk reports. Not a regular file, below
+// The sending of one entry a scan or walk reports. The client leaving
+// (LEAVE_flag): 1 (Quit), nothing sent. Not a regular file, below
 // the top while ProcessSubDir is off, or its top name outside g_mask: 0,
 // nothing sent. A file that cannot be opened, or of 4 GiB or more: a line
 // naming it and -1, nothing sent. Otherwise its header goes out and the
@@ -66,9 +68,10 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 // overwrite question for an existing file, directories, the file, its data,
 // its time stamp (KeepTimeStamp). Returns 0 received, 1 skipped, declined or
 // incomplete (an incomplete file stays), -1 not created, NEW_CLIENT on the
-// server as said there. The client refuses
-// a path that is absolute, has a ".." component, or passes through or ends
-// at a link; the server follows its own links.
+// server as said there. The client refuses a path that is absolute, has a
+// ".." component, or passes through or ends at a link (the server follows
+// its own links), and while it is leaving (LEAVE_flag) answers every file
+// with M_SKIPQUIT (1).
 int do_receive_file();
 
 // The receiving side of a whole file sequence: do_receive_file for as long
@@ -85,7 +88,7 @@ int q_overwrite(const char* path);
 // Deletes the entries `template_` names, directories with their contents
 // while ProcessSubDir is on (a link is removed, never followed). Returns 0
 // when all went, -1 when one could not be removed, -2 when the template's
-// directory cannot be opened. Asks and prints nothing.
+// directory cannot be opened or the template is too long to hold. Asks and prints nothing.
 int delete_files(const char* template_);
 
 }  // namespace mirvo

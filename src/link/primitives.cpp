@@ -15,6 +15,7 @@ namespace mirvo {
 
 int client = 1;
 std::atomic<int> INT_flag{0};
+std::atomic<int> LEAVE_flag{0};
 
 static_assert(std::atomic<int>::is_always_lock_free, "INT_flag is set from a signal handler");
 
@@ -78,14 +79,19 @@ int user_break() {
   return INT_flag.exchange(0);
 }
 
-void catch_ctrl_c(int) { INT_flag.store(1); }
+void catch_ctrl_c(int signal_number) {
+  if (signal_number != SIGINT) LEAVE_flag.store(1);
+  INT_flag.store(1);
+}
 
 void install_catch_ctrl_c() {
   struct sigaction action {};
   action.sa_handler = catch_ctrl_c;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // stays installed; reads resume after a break
-  sigaction(SIGINT, &action, nullptr);
+  // Stays installed; reads resume after a break (the prompt's read waits
+  // for the signals itself).
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM}) sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace mirvo

@@ -14,8 +14,13 @@ namespace mirvo {
 // 1 on the client, 0 on the server; set by the program entry.
 extern int client;
 
-// Set to 1 by the interrupt signal; read and cleared by user_break.
+// Set to 1 by the interrupt signal (and by hang-up and termination, which
+// break a transfer the same way); read and cleared by user_break.
 extern std::atomic<int> INT_flag;
+
+// Set to 1 by a hang-up or termination signal and never cleared: the client
+// leaves, as LQUIT does, at its next safe point.
+extern std::atomic<int> LEAVE_flag;
 
 // Fills block with n bytes from the other side.
 void read_block(uint8_t* block, int32_t n);
@@ -35,10 +40,11 @@ void wait_for_client();
 // 1 when an interrupt signal came since the last call, else 0.
 int user_break();
 
-// The interrupt-signal handler: remembers the signal in INT_flag.
+// The handler of the interrupt, hang-up and termination signals: remembers
+// the signal in INT_flag, and a hang-up or termination in LEAVE_flag too.
 void catch_ctrl_c(int signal_number);
 
-// Installs catch_ctrl_c for SIGINT.
+// Installs catch_ctrl_c for SIGINT, SIGHUP and SIGTERM.
 void install_catch_ctrl_c();
 
 }  // namespace mirvo

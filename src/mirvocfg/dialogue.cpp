@@ -80,7 +80,7 @@ int lower_key(int key) { return key < 0 ? key : std::tolower(key); }
 // argument, taken whole, or the search's result.
 const char* read_configuration(int argc, char** argv, char* found_path) {
   const char* path = found_path;
-  int found = hledej_config(argv[0], found_path);
+  int found = hledej_config(running_program(argv[0]).c_str(), found_path);
   if (argc == 2) {
     path = argv[1];
     found = file_exists(path);

@@ -25,7 +25,7 @@ constexpr int FATAL = 255;
 int read_port_settings(int argc, char** argv) {
   char found_path[PATH_BUF];
   const char* path = found_path;
-  int found = hledej_config(argv[0], found_path);
+  int found = hledej_config(running_program(argv[0]).c_str(), found_path);
   if (argc == 2) {
     path = argv[1];
     found = file_exists(path);

@@ -241,5 +241,23 @@ TEST(CommandLine, NamedConfigFileIsCreatedWhenMissingAndShellFallsBack) {
   EXPECT_EQ(wait_for(server, 10), 0);
 }
 
+TEST(CommandLine, SaveWritesTheFileInUseAfterLcdAndSaysWhenItCannot) {
+  Bench bench;
+  std::string cli = bench.client_dir();
+  write_file(cli + "/rel.cfg", "[MIRVO]\nTimeout = 2\nShell = No\nHashMark = Yes\n");
+  mkdir((cli + "/elsewhere").c_str(), 0755);
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("LCD elsewhere\nHASH OFF\nSAVE\nLQUIT\n", 0, {"-f", "rel.cfg"});
+  EXPECT_TRUE(contains(read_file(cli + "/rel.cfg"), "HashMark = No\n")) << read_file(cli + "/rel.cfg");
+  EXPECT_FALSE(path_exists(cli + "/elsewhere/rel.cfg"));
+  EXPECT_FALSE(contains(out, "Can't write")) << out;
+
+  // A folder in the place of the file: it cannot be rewritten, and says so.
+  mkdir((cli + "/folder.cfg").c_str(), 0755);
+  out = bench.run_client("SAVE\nquit\n", 0, {"-f", "folder.cfg"});
+  EXPECT_TRUE(contains(out, ">>Can't write the configuration file " + real_path(cli) + "/folder.cfg\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
 }  // namespace
 }  // namespace mirvo::testing

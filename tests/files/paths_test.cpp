@@ -18,7 +18,6 @@ using testing::TempDirTest;
 
 TEST(Basename, SplitsTemplates) {
   const std::string long_name(120, 'n');
-  const std::string too_long(300, 'x');
   struct {
     std::string pattern, dir, name;
   } cases[] = {
@@ -36,14 +35,27 @@ TEST(Basename, SplitsTemplates) {
       {"1:\\x", "./", "1:\\x"},
       // The name pattern is kept whole: cut, it would fit other names.
       {"dir/" + long_name, "dir/", long_name},
-      {too_long + "/a", "./", too_long.substr(0, 259)},  // the "/" lies past 259 characters
+      {std::string(259, 'n'), "./", std::string(259, 'n')},
   };
   for (const auto& c : cases) {
     char dir[PATH_BUF];
     char name[PATH_BUF];
-    basename(c.pattern.c_str(), dir, name);
+    EXPECT_EQ(basename(c.pattern.c_str(), dir, name), 0) << c.pattern;
     EXPECT_EQ(dir, c.dir) << c.pattern;
     EXPECT_EQ(name, c.name) << c.pattern;
+  }
+}
+
+TEST(Basename, RefusesATemplateTooLongToHold) {
+  // Cut to 259 characters, each would name another entry: the folder
+  // itself ("*"), or a shorter name.
+  const std::string folder(258, 'd');
+  for (const std::string& pattern : {folder + "/victim.txt", std::string(300, 'x') + "/a", std::string(260, 'n')}) {
+    char dir[PATH_BUF] = "untouched";
+    char name[PATH_BUF] = "untouched";
+    EXPECT_EQ(basename(pattern.c_str(), dir, name), -1) << pattern.size();
+    EXPECT_STREQ(dir, "");
+    EXPECT_STREQ(name, "");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -101,6 +102,15 @@ inline std::string describe(const std::vector<Access>& list) {
   return text;
 }
 
+// Puts the built program `name` into `dir` as a hard link, or a copy where
+// the folders lie on different file systems. Returns whether it is there.
+inline bool place_program(const std::string& name, const std::string& dir) {
+  const std::string built = std::string(MIRVO_BUILD_DIR) + "/" + name, placed = dir + "/" + name;
+  std::error_code failed;
+  if (link(built.c_str(), placed.c_str()) == 0) return true;
+  return std::filesystem::copy_file(built, placed, failed);
+}
+
 struct Result {
   int status = -1;  // exit status, or -1 when the program did not end by itself
   std::string out;  // everything written to standard output and error
@@ -109,14 +119,12 @@ struct Result {
 // Runs the built program `name` in folder `dir` with `args`, the bytes of
 // `keys` as standard input, and `env` added to the environment (an empty
 // value removes a variable; MIRVODIR and MIRVO_CABLE_END are removed unless
-// given). The program is started through a link of its bare name in `dir`,
-// so that it searches no folder of its own but the current one.
+// given). The program runs from a hard link (or copy) of it in `dir`, so
+// that its own folder is the current one and no other is searched.
 inline Result run_program(const std::string& name, const std::string& dir, const std::vector<std::string>& args,
                        const std::string& keys, std::vector<std::pair<std::string, std::string>> env) {
   const std::string link = dir + "/" + name;
-  if (!path_exists(link) && symlink((std::string(MIRVO_BUILD_DIR) + "/" + name).c_str(), link.c_str()) != 0) {
-    return {};
-  }
+  if (!path_exists(link) && !place_program(name, dir)) return {};
   write_file(dir + "/.keys", keys);
   env.insert(env.begin(), {{"MIRVODIR", ""}, {"MIRVO_CABLE_END", ""}});
   std::vector<std::string> argv{name};

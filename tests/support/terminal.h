@@ -35,6 +35,12 @@ class Terminal {
 
   bool ok() const { return master_ >= 0; }
 
+  // The path of the terminal's other side (to give a process as its input).
+  std::string name() const {
+    const char* n = master_ >= 0 ? ptsname(master_) : nullptr;
+    return n ? n : "";
+  }
+
   // In the child: makes the terminal's other side the controlling terminal
   // of the new session the child must already lead.
   void attach() const {

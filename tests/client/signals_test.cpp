@@ -1,0 +1,155 @@
+// A real server and an interactive client that gets signals: Ctrl-C at the
+// prompt cancels the line and is forgotten; a hang-up or termination leaves
+// as LQUIT does, at the prompt or after stopping a transfer, and the server
+// waits for the next client.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "../support/bench.h"
+#include "../support/terminal.h"
+#include "../support/turns.h"
+
+namespace mirvo::testing {
+namespace {
+
+const char* const LQUIT_LINE = "LQUIT command received, Server will wait for another connection...\n";
+
+// A client whose standard input is a pipe the test keeps open and types
+// into, so that the client waits at its prompt until told otherwise.
+class PromptClient {
+ public:
+  explicit PromptClient(Bench& bench) {
+    std::string fifo = bench.path("typed");
+    mkfifo(fifo.c_str(), 0600);
+    hold_ = open(fifo.c_str(), O_RDWR);
+    process = spawn_in_session({mirvo_program()}, bench.client_dir(), bench.env(bench.client_cfg()), fifo,
+                               bench.path("prompt.out"), nullptr);
+  }
+  ~PromptClient() {
+    close(hold_);
+    stop(process);
+  }
+  void type(const std::string& text) { EXPECT_EQ(write(hold_, text.data(), text.size()), ssize_t(text.size())); }
+  bool shows(const std::string& text, double seconds = 10) {
+    return wait_until([&] { return contains(process.output(), text); }, seconds);
+  }
+
+  Process process;
+
+ private:
+  int hold_ = -1;
+};
+
+TEST(Signals, HangupOrTerminationAtThePromptLeavesAsLquit) {
+  for (int signal_number : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    Bench bench;
+    Process& server = bench.start_server();
+    {
+      PromptClient client(bench);
+      ASSERT_TRUE(client.shows("Server machine: ")) << client.process.output();
+      ASSERT_TRUE(client.shows(">>")) << client.process.output();
+      kill(client.process.pid, signal_number);
+      EXPECT_EQ(wait_for(client.process, 10), 0) << client.process.output();
+    }
+    EXPECT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
+    std::string out = bench.run_client("pwd\nquit\n");
+    EXPECT_TRUE(contains(out, ">>" + real_path(bench.server_dir()) + "\n")) << out;
+    EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+  }
+}
+
+TEST(Signals, ClosingTheClientsTerminalLeavesAsLquit) {
+  Bench bench;
+  Process& server = bench.start_server();
+  Process client;
+  {
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    // The terminal is the client's controlling terminal and its input, as
+    // in a terminal window; closing our side is closing the window.
+    client = spawn_in_session({mirvo_program()}, bench.client_dir(), bench.env(bench.client_cfg()),
+                              terminal.name(), bench.path("tty.out"), &terminal);
+    ASSERT_TRUE(wait_until([&] { return contains(client.output(), "Server machine: "); }, 10)) << client.output();
+    ASSERT_TRUE(wait_until([&] { return contains(client.output(), ">>"); }, 10)) << client.output();
+  }
+  EXPECT_EQ(wait_for(client, 10), 0) << client.output();
+  EXPECT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
+  std::string out = bench.run_client("pwd\nquit\n");
+  EXPECT_TRUE(contains(out, ">>" + real_path(bench.server_dir()) + "\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
+TEST(Signals, CtrlCAtThePromptCancelsTheLineAndIsForgotten) {
+  Bench bench;
+  const std::string data(51200 + 17, 'd');  // two blocks: a break ends it at the first
+  write_file(bench.client_dir() + "/f", data);
+  Process& server = bench.start_server();
+  PromptClient client(bench);
+  ASSERT_TRUE(client.shows("Server machine: ")) << client.process.output();
+  ASSERT_TRUE(client.shows(">>")) << client.process.output();
+  kill(client.process.pid, SIGINT);
+  EXPECT_TRUE(client.shows(">>\n>>", 5)) << client.process.output();
+  client.type("put f\nquit\n");
+  EXPECT_EQ(wait_for(client.process, 20), 0) << client.process.output();
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+  EXPECT_TRUE(read_file(bench.server_dir() + "/f") == data) << client.process.output();
+}
+
+TEST(Signals, TerminationDuringATransferStopsItAndLeaves) {
+  Turn turn;
+  for (bool get : {false, true}) {
+    SCOPED_TRACE(get ? "GET" : "put");
+    Bench bench;
+    const std::string from = get ? bench.server_dir() : bench.client_dir();
+    const std::string to = get ? bench.client_dir() : bench.server_dir();
+    const size_t size = 20 * 1024 * 1024;
+    for (const char* name : {"big1", "big2"}) write_file(from + "/" + name, std::string(size, 'b'));
+    Process& server = bench.start_server();
+    {
+      PromptClient client(bench);
+      ASSERT_TRUE(client.shows("Server machine: ")) << client.process.output();
+      client.type(get ? "GET big*\n" : "put big*\n");
+      ASSERT_TRUE(client.shows(get ? "Receiving big" : "Sending big")) << client.process.output();
+      kill(client.process.pid, SIGTERM);
+      EXPECT_EQ(wait_for(client.process, 30), 0) << client.process.output();
+      EXPECT_TRUE(contains(client.process.output(), "<Transfer interrupted>")) << client.process.output();
+    }
+    EXPECT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
+    // The file under way stopped short; the next was never begun.
+    int begun = 0;
+    for (const char* name : {"big1", "big2"}) {
+      std::string path = to + "/" + name;
+      if (!path_exists(path)) continue;
+      ++begun;
+      EXPECT_LT(read_file(path).size(), size) << name;
+    }
+    EXPECT_EQ(begun, 1);
+    std::string out = bench.run_client("quit\n");
+    EXPECT_TRUE(contains(out, "[CLIENT] Connecting... OK\n")) << out;
+    EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+  }
+}
+
+TEST(Signals, TerminationDuringDropFilesLeavesTheServerWaiting) {
+  Turn turn;
+  Bench bench("QuitAfterDrop = Yes\n");
+  const size_t size = 20 * 1024 * 1024;
+  for (const char* name : {"big1", "big2"}) write_file(bench.client_dir() + "/" + name, std::string(size, 'b'));
+  Process& server = bench.start_server();
+  Process client = spawn_in_session({mirvo_program(), "big1", "big2"}, bench.client_dir(),
+                                    bench.env(bench.client_cfg()), "", bench.path("drop.out"), nullptr);
+  EXPECT_TRUE(wait_until([&] { return contains(client.output(), "Sending big1"); }, 10)) << client.output();
+  kill(client.pid, SIGTERM);
+  wait_for(client, 30);  // its status tells how the files went
+  EXPECT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
+  EXPECT_FALSE(path_exists(bench.server_dir() + "/big2"));
+  std::string out = bench.run_client("quit\n");
+  EXPECT_TRUE(contains(out, "[CLIENT] Connecting... OK\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
+}  // namespace
+}  // namespace mirvo::testing
