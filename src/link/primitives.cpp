@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 
 #include "config/global.h"
 #include "link/block.h"
@@ -85,10 +86,12 @@ void wait_for_strobe(int high, const char* break_message) {
   } while (fast_clock_ns() < poll_until);
   // Then sleep, twice as long each time, so that an idle wait costs next to
   // nothing while a late answer waits at most about as long again as it
-  // took; the longest sleep bounds how late a break is noticed.
+  // took. The interrupt signal cuts a sleep short, so a break is noticed at
+  // once; one that slips in just before a sleep waits out that sleep.
   for (uint32_t sleep = FIRST_SLEEP_MS;; sleep = std::min(2 * sleep, LONGEST_SLEEP_MS)) {
     if (peer_strobe() == high) return;
-    sleep_ms(sleep);
+    const timespec pause{0, static_cast<long>(sleep) * 1000000};
+    nanosleep(&pause, nullptr);
     if (user_break()) errexit(break_message);
   }
 }

@@ -63,14 +63,15 @@ void close_copyinfo(uint32_t time) {
     return;
   }
   if (time == 0) time = 1;
-  if (hash_mark) {
-    std::printf("\n%s %lu bytes", copyinfo_sending ? "Sent" : "Received",
-                static_cast<unsigned long>(copyinfo_pos));
-  } else {
-    std::fputs("\b\b\b\b", stdout);
-  }
   unsigned long rate = static_cast<unsigned long>(copyinfo_pos / time) * CLOCK_TICKS_PER_SECOND;
-  std::printf(" OK (%lu cps)\n", rate);
+  // One write for the whole line end: the console is unbuffered, and a tree
+  // of small files pays each write once per file.
+  if (hash_mark) {
+    std::printf("\n%s %lu bytes OK (%lu cps)\n", copyinfo_sending ? "Sent" : "Received",
+                static_cast<unsigned long>(copyinfo_pos), rate);
+  } else {
+    std::printf("\b\b\b\b OK (%lu cps)\n", rate);
+  }
 }
 
 }  // namespace mirvo
