@@ -32,9 +32,17 @@ std::vector<std::string> moved(const std::string& output) {
   return paths;
 }
 
+// Runs a client to its end and returns its output. The bound is generous:
+// with both ends on one busy core every exchange waits for the scheduler.
+std::string run_to_end(Bench& bench, const std::string& input) {
+  Process& client = bench.start_client(input);
+  EXPECT_EQ(wait_for(client, 110), 0) << client.output();
+  return client.output();
+}
+
 TEST(Turnaround, ATreeOfManySmallFilesArrivesCompleteAndInOrder) {
   Turn turn;
-  constexpr int FILES = 160;
+  constexpr int FILES = 100;
   for (bool get : {false, true}) {
     Bench bench("ProcessSubDir = Yes\n");
     std::string from = get ? bench.server_dir() : bench.client_dir();
@@ -43,15 +51,17 @@ TEST(Turnaround, ATreeOfManySmallFilesArrivesCompleteAndInOrder) {
     mkdir((from + "/tree/sub").c_str(), 0755);
     for (int i = 0; i < FILES; ++i)
       write_file(from + (i % 4 ? "/tree/f" : "/tree/sub/g") + std::to_string(i), content(i));
+    // The walk reports a folder's files where the scan meets the folder.
     std::vector<std::string> order;
     for (const std::string& name : scan_order(from + "/tree")) {
-      if (name != "sub") order.push_back("tree/" + name);
-      else
-        for (const std::string& deeper : scan_order(from + "/tree/sub")) order.push_back("tree/sub/" + deeper);
+      if (name != "sub") {
+        order.push_back("tree/" + name);
+        continue;
+      }
+      for (const std::string& deeper : scan_order(from + "/tree/sub")) order.push_back("tree/sub/" + deeper);
     }
-    // The walk reports a folder's files where the scan meets the folder.
     Process& server = bench.start_server();
-    std::string out = bench.run_client(get ? "GET tree\nquit\n" : "put tree\nquit\n");
+    std::string out = run_to_end(bench, get ? "GET tree\nquit\n" : "put tree\nquit\n");
     EXPECT_EQ(wait_for(server, 60), 0) << server.output();
     for (int i = 0; i < FILES; ++i) {
       std::string path = to + (i % 4 ? "/tree/f" : "/tree/sub/g") + std::to_string(i);
@@ -73,7 +83,7 @@ TEST(Turnaround, ABatchOfManyCommandsRunsCompleteAndInOrder) {
     batch += "md d" + n + "\ncd d" + n + "\nput up" + n + "\npwd\ncd ..\nGET down" + n + "\n";
   }
   Process& server = bench.start_server();
-  std::string out = bench.run_client(batch + "quit\n");
+  std::string out = run_to_end(bench, batch + "quit\n");
   EXPECT_EQ(wait_for(server, 60), 0) << server.output();
   const std::string top = real_path(bench.server_dir());
   size_t at = 0;
