@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "handshake_limit.h"
+#include "programs.h"
 
 using namespace mirvo::bench;
 
@@ -30,13 +31,6 @@ constexpr int TRIALS = 5;             // runs of each kind; the best one counts
 constexpr long LIMIT_PHASES = 2000000;
 
 std::string folder, program;
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A file of `size` bytes that differ from block to block.
 void make_file(const std::string& path, size_t size) {
@@ -66,37 +60,6 @@ bool same_files(const std::string& a, const std::string& b) {
   }
 }
 
-// Starts `args` in `dir` on core `core`, with standard input from `input`
-// and the output into `output`.
-pid_t start(const std::vector<std::string>& args, const std::string& dir, int core, const std::string& input,
-            const std::string& output) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    pin(core);
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    setenv("MIRVO_CABLE", (folder + "/cable").c_str(), 1);
-    unsetenv("MIRVO_CABLE_END");
-    setenv("MIRVODIR", (dir + "cfg").c_str(), 1);
-    std::freopen(input.c_str(), "rb", stdin);
-    std::freopen(output.c_str(), "wb", stdout);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(122);
-  }
-  return pid;
-}
-
-// Waits for `pid`; returns its peak resident size in kB (-1 when it failed).
-long finish(pid_t pid) {
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
-}
-
 struct Result {
   double rate = 0;  // bytes per second, as the client's progress display gives it
   long client_kb = 0, server_kb = 0;
@@ -117,9 +80,10 @@ Result run(bool get, bool crc, size_t size) {
   std::filesystem::remove(folder + "/cable");
   std::ofstream(folder + "/commands") << (get ? "GET big\nquit\n" : "put big\nquit\n");
 
-  pid_t server = start({program, "-s"}, srv, 1, "/dev/null", folder + "/server.out");
-  while (read_text(folder + "/server.out").find("Connecting") == std::string::npos) usleep(10000);
-  pid_t client = start({program}, cli, 0, folder + "/commands", folder + "/client.out");
+  const std::string cable = folder + "/cable";
+  pid_t server = start({program, "-s"}, srv, 1, cable, "/dev/null", folder + "/server.out");
+  wait_for_text(folder + "/server.out", "Connecting");
+  pid_t client = start({program}, cli, 0, cable, folder + "/commands", folder + "/client.out");
   Result r;
   r.client_kb = finish(client);
   r.server_kb = finish(server);
@@ -138,10 +102,7 @@ Result run(bool get, bool crc, size_t size) {
 }  // namespace
 
 int main(int, char** argv) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  self[n > 0 ? n : 0] = '\0';
-  program = std::filesystem::path(n > 0 ? self : argv[0]).parent_path() / "mirvo";
+  program = mirvo_beside(argv[0]);
   char tmpl[] = "/tmp/mirvo_bench_XXXXXX";
   folder = mkdtemp(tmpl);
   make_file(folder + "/data" + std::to_string(20 * MB), 20 * MB);

@@ -55,7 +55,7 @@ const Switch switches[] = {
 const char* yes_no(int value) { return value ? "YES" : "NO"; }
 
 int say(const char* message) {
-  std::puts(message);
+  std::printf("%s\n", message);  // one write on the unbuffered console; puts takes two
   return GO_ON;
 }
 

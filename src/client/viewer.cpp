@@ -48,8 +48,7 @@ const char* show_row(const char* p, int listing, int width) {
 
 void view(const char* text, int listing) {
   if (!output_is_terminal()) {
-    std::fputs(text, stdout);
-    std::putchar('\n');
+    std::printf("%s\n", text);  // one write on the unbuffered console
     return;
   }
   int width = listing ? name_column(text) : 0;

@@ -109,7 +109,7 @@ FILE* open_regular(const char* real_path, struct stat* st, bool* opened) {
     close(fd);
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK has no effect on a regular file's reads, so it may stay.
   FILE* file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   *opened = file != nullptr;

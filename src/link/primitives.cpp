@@ -2,7 +2,9 @@
 // and the break flag.
 #include "link/primitives.h"
 
+#include <algorithm>
 #include <csignal>
+#include <ctime>
 
 #include "config/global.h"
 #include "link/block.h"
@@ -20,6 +22,11 @@ std::atomic<int> LEAVE_flag{0};
 static_assert(std::atomic<int>::is_always_lock_free, "INT_flag is set from a signal handler");
 
 namespace {
+
+// How long a wait without time limit polls before it sleeps, and its sleeps.
+constexpr int64_t POLL_WITHOUT_PAUSE_NS = 20'000'000;
+constexpr uint32_t FIRST_SLEEP_MS = 1;
+constexpr uint32_t LONGEST_SLEEP_MS = 100;
 
 constexpr const char* TIMEOUT_MESSAGE = "Timeout. Please increase Timeout value in MIRVO config file.";
 
@@ -66,12 +73,31 @@ void write_long(uint32_t value) {
   write_block(b, 4);
 }
 
-void wait_for_client() {
-  while (!peer_strobe()) {
-    sleep_ms(100);
-    if (user_break()) errexit("Waiting for client interrupted by user.");
+void wait_for_strobe(int high, const char* break_message) {
+  if (peer_strobe() == high) return;
+  // Poll without pause first: the other side comes within microseconds when
+  // it only had to open its next file or read its next command. The coarse
+  // clock is read every few dozen polls; it moves in milliseconds.
+  const int64_t poll_until = fast_clock_ns() + POLL_WITHOUT_PAUSE_NS;
+  do {
+    for (int k = 0; k < 32; ++k) {
+      if (peer_strobe() == high) return;
+    }
+    if (user_break()) errexit(break_message);
+  } while (fast_clock_ns() < poll_until);
+  // Then sleep, twice as long each time, so that an idle wait costs next to
+  // nothing while a late answer waits at most about as long again as it
+  // took. The interrupt signal cuts a sleep short, so a break is noticed at
+  // once; one that slips in just before a sleep waits out that sleep.
+  for (uint32_t sleep = FIRST_SLEEP_MS;; sleep = std::min(2 * sleep, LONGEST_SLEEP_MS)) {
+    if (peer_strobe() == high) return;
+    const timespec pause{0, static_cast<long>(sleep) * 1000000};
+    nanosleep(&pause, nullptr);
+    if (user_break()) errexit(break_message);
   }
 }
+
+void wait_for_client() { wait_for_strobe(1, "Waiting for client interrupted by user."); }
 
 int user_break() {
   // The interrupt signal is the break; there is no portable way to read a

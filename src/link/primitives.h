@@ -33,6 +33,13 @@ void write_word(uint16_t word);
 uint32_t read_long();
 void write_long(uint32_t value);
 
+// Waits, without a time limit, until the other side's strobe reads `high`
+// (1 raised, 0 released): polling without pause for a short while, then in
+// growing sleeps up to 100 ms. A break from the user ends the program with
+// `break_message`, at once whether it came before or during the wait (at the
+// latest within 100 ms).
+void wait_for_strobe(int high, const char* break_message);
+
 // Waits, without a time limit, until the other side raises its strobe (starts
 // its next block). A break from the user ends the program.
 void wait_for_client();

@@ -42,10 +42,7 @@ void client_side() {
 void server_side() {
   // A client that ended while sending leaves its strobe raised; its next
   // start lowers it first, so wait that out rather than read garbage.
-  while (peer_strobe()) {
-    sleep_ms(100);
-    if (user_break()) errexit("Waiting for client startup interrupted by user.");
-  }
+  wait_for_strobe(0, "Waiting for client startup interrupted by user.");
   wait_for_client();
   if (read_word() != M_HELLO_SERVER) {
     write_word(M_QUIT);

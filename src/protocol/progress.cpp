@@ -2,6 +2,7 @@
 #include "protocol/progress.h"
 
 #include <cstdio>
+#include <string>
 
 #include "config/global.h"
 #include "link/clock.h"
@@ -44,17 +45,34 @@ void open_sendinfo(const char* path, uint32_t size) { open_copyinfo(1, path, siz
 
 void open_recvinfo(const char* path, uint32_t size) { open_copyinfo(0, path, size); }
 
+namespace {
+
+// The console is unbuffered and a tree of small files pays each write once
+// per file, so the step that completes a file goes out with the closing
+// line: nothing else is printed between the two.
+bool last_step_pending = false;
+
+// The console text of the step to `pos`: a dot, or the percentage written
+// over the previous one.
+std::string step_text(uint32_t pos) {
+  if (hash_mark) return ".";
+  // 64 bits: pos * 100 overflows 32 bits from about 43 MB on.
+  uint64_t percent = copyinfo_size ? uint64_t{pos} * 100 / copyinfo_size : 100;
+  char text[16];
+  std::snprintf(text, sizeof text, "\b\b\b%02u%%", static_cast<unsigned>(percent));
+  return text;
+}
+
+}  // namespace
+
 void update_copyinfo(uint32_t pos) {
   copyinfo_pos = pos;
   if (shell_window_up()) {
     if (shell_update_copyinfo) shell_update_copyinfo(pos);
-  } else if (hash_mark) {
-    std::fputs(".", stdout);
-  } else {
-    // 64 bits: pos * 100 overflows 32 bits from about 43 MB on.
-    uint64_t percent = copyinfo_size ? uint64_t{pos} * 100 / copyinfo_size : 100;
-    std::printf("\b\b\b%02u%%", static_cast<unsigned>(percent));
+    return;
   }
+  last_step_pending = pos >= copyinfo_size;
+  if (!last_step_pending) std::fputs(step_text(pos).c_str(), stdout);
 }
 
 void close_copyinfo(uint32_t time) {
@@ -64,6 +82,7 @@ void close_copyinfo(uint32_t time) {
   }
   const char* done = copyinfo_sending ? "Sent" : "Received";
   if (copyinfo_pos < copyinfo_size) {
+    last_step_pending = false;  // only a file's last step waits, and it never came
     // On a line of its own: a message of the break or failure may stand
     // where the percentage was.
     std::printf("\n%s %lu of %lu bytes - incomplete\n", done, static_cast<unsigned long>(copyinfo_pos),
@@ -71,13 +90,16 @@ void close_copyinfo(uint32_t time) {
     return;
   }
   if (time == 0) time = 1;
-  if (hash_mark) {
-    std::printf("\n%s %lu bytes", done, static_cast<unsigned long>(copyinfo_pos));
-  } else {
-    std::fputs("\b\b\b\b", stdout);
-  }
   unsigned long rate = static_cast<unsigned long>(copyinfo_pos / time) * CLOCK_TICKS_PER_SECOND;
-  std::printf(" OK (%lu cps)\n", rate);
+  const std::string step = last_step_pending ? step_text(copyinfo_pos) : "";
+  last_step_pending = false;
+  // One write for the last step and the whole line end.
+  if (hash_mark) {
+    std::printf("%s\n%s %lu bytes OK (%lu cps)\n", step.c_str(), done, static_cast<unsigned long>(copyinfo_pos),
+                rate);
+  } else {
+    std::printf("%s\b\b\b\b OK (%lu cps)\n", step.c_str(), rate);
+  }
 }
 
 }  // namespace mirvo

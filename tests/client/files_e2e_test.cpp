@@ -14,6 +14,7 @@
 #include "../support/bench.h"
 #include "../support/terminal.h"
 #include "../support/turns.h"
+#include "listing_util.h"
 
 namespace mirvo::testing {
 namespace {
@@ -36,18 +37,6 @@ void make(const std::string& path, const std::string& content, time_t mtime = ST
 time_t mtime_of(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-// The names of a folder in the order a scan meets them.
-std::vector<std::string> scan_order(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  while (struct dirent* e = d ? readdir(d) : nullptr) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (d) closedir(d);
-  return names;
 }
 
 bool comes_before(const std::string& dir, const std::string& a, const std::string& b) {

@@ -1,8 +1,11 @@
 // listing_util.h — finding the lines of a directory listing in a client's
-// output.
+// output, and the order in which a scan meets a folder's names.
 #pragma once
 
+#include <dirent.h>
+
 #include <string>
+#include <vector>
 
 namespace mirvo::testing {
 
@@ -24,6 +27,18 @@ inline bool is_dir_line(const std::string& line) { return line.size() == 128 && 
 inline size_t listing_pos(const std::string& out, const std::string& name) {
   std::string line = listing_line(out, name);
   return line.empty() ? std::string::npos : out.find(line);
+}
+
+// The names of a folder in the order a scan meets them.
+inline std::vector<std::string> scan_order(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (struct dirent* e = d ? readdir(d) : nullptr) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (d) closedir(d);
+  return names;
 }
 
 }  // namespace mirvo::testing

@@ -171,19 +171,19 @@ TEST(PortState, NoUsablePortEndsWith255TouchingNothing) {
 // to rest at the claim, then the tool's writes; the tool says how long the
 // state lasts.
 TEST(PortState, RealPortStateLastsUntilTheNextClaim) {
-  struct Case {
+  struct ClaimCase {
     const char* tool;
     PortState state;
     const char* calls;
     const char* said;
   };
-  const Case cases[] = {
+  const ClaimCase cases[] = {
       {"mirvoout", PortState::output, "claim; datadir 1; control 4; control 4; datadir 0; control 4; release",
        "Parallel port is set to output (standard) state.\n"},
       {"mirvoin", PortState::input, "claim; datadir 1; control 4; control 4; control 4; release",
        "Parallel port is set to input (safe) state.\n"},
   };
-  for (const Case& c : cases) {
+  for (const ClaimCase& c : cases) {
     SCOPED_TRACE(c.tool);
     FakeSystem sys;
     sys.add_port(0, "888\t1912\n");

@@ -1,0 +1,88 @@
+// programs.h — the built programs as the benchmarks start them: a server or
+// client of `mirvo` in its own folder, pinned to a core, on a virtual cable,
+// with its standard streams on given descriptors; and reading their output.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "handshake_limit.h"
+
+namespace mirvo::bench {
+
+inline std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The mirvo program built beside this benchmark.
+inline std::string mirvo_beside(const char* argv0) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  self[n > 0 ? n : 0] = '\0';
+  return std::filesystem::path(n > 0 ? self : argv0).parent_path() / "mirvo";
+}
+
+// Starts `args` in `dir` on core `core` with the cable file `cable`, its
+// configuration in `dir` + "cfg", standard input from `in_fd` and output into
+// `out_fd` (both closed in the parent afterwards by the caller).
+inline pid_t spawn(const std::vector<std::string>& args, const std::string& dir, int core, const std::string& cable,
+                   int in_fd, int out_fd) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    pin(core);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    setenv("MIRVO_CABLE", cable.c_str(), 1);
+    unsetenv("MIRVO_CABLE_END");
+    setenv("MIRVODIR", (dir + "cfg").c_str(), 1);
+    dup2(in_fd, STDIN_FILENO);
+    dup2(out_fd, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(122);
+  }
+  return pid;
+}
+
+// spawn with standard input from the file `input` and output into the file
+// `output`.
+inline pid_t start(const std::vector<std::string>& args, const std::string& dir, int core, const std::string& cable,
+                   const std::string& input, const std::string& output) {
+  int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_t pid = spawn(args, dir, core, cable, in, out);
+  close(in);
+  close(out);
+  return pid;
+}
+
+// Waits for `pid`; returns its peak resident size in kB (-1 when it failed).
+inline long finish(pid_t pid) {
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+// Waits until the file `path` holds `text`.
+inline void wait_for_text(const std::string& path, const std::string& text) {
+  while (read_text(path).find(text) == std::string::npos) usleep(10000);
+}
+
+}  // namespace mirvo::bench
