@@ -25,6 +25,13 @@ SCREEN* the_screen = nullptr;
 // default second for a sequence behind it makes every box feel stuck.
 constexpr int ESCAPE_WAIT_MS = 100;
 
+// Terminals in keypad mode send the keypad's Enter as ESC O M, and some
+// terminal descriptions (tmux's among them) do not list it: unknown, it
+// would arrive as a lone Escape, which cancels.
+void learn_keypad_enter() {
+  if (key_defined("\033OM") == 0) define_key("\033OM", KEY_ENTER);
+}
+
 }  // namespace
 
 int start_screen() {
@@ -43,6 +50,7 @@ int start_screen() {
   cbreak();
   keypad(stdscr, TRUE);
   set_escdelay(ESCAPE_WAIT_MS);
+  learn_keypad_enter();
 
   use_colors = has_colors() && use_colors ? 1 : 0;
   has_dim = 0;
