@@ -50,7 +50,6 @@ class Box {
     if (!wait_until([&] { return path_exists(result_path_); }, seconds)) return "";
     return read_file(result_path_);
   }
-  bool decided() const { return path_exists(result_path_); }
 
  private:
   std::string dir_;
