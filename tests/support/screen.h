@@ -32,13 +32,15 @@ class Screen {
   // environment (the UTF-8 C locale unless `env` says otherwise).
   Screen(const std::vector<std::string>& args, const std::string& cwd, int columns = 80, int rows = 25,
          const std::string& term = "tmux-256color", const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    static int serial = 0;
-    socket_ = "mirvo-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    std::string conf = scratch_folder() + "/tmux.conf";
+    // The server's socket lives in a scratch folder of this test, which
+    // goes away with the test.
+    std::string folder = scratch_folder();
+    socket_ = folder + "/tmux.sock";
+    std::string conf = folder + "/tmux.conf";
     write_file(conf, "set -g default-terminal " + term +
                          "\nset -g status off\nset -g escape-time 0\nset -g remain-on-exit on\n"
                          "set -g default-size " + std::to_string(columns) + "x" + std::to_string(rows) + "\n");
-    std::vector<std::string> command = {"tmux", "-L", socket_, "-f", conf, "new-session", "-d", "-x",
+    std::vector<std::string> command = {"tmux", "-S", socket_, "-f", conf, "new-session", "-d", "-x",
                                         std::to_string(columns), "-y", std::to_string(rows), "-c", cwd,
                                         "-e", "LC_ALL=C.UTF-8"};
     for (const auto& [name, value] : env) {
@@ -48,7 +50,7 @@ class Screen {
     command.insert(command.end(), args.begin(), args.end());
     ok_ = run(command, nullptr);
   }
-  ~Screen() { run({"tmux", "-L", socket_, "kill-server"}, nullptr); }
+  ~Screen() { run({"tmux", "-S", socket_, "kill-server"}, nullptr); }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
@@ -57,13 +59,13 @@ class Screen {
   // Presses keys by tmux's names ("Enter", "Escape", "Tab", "Left", "BSpace",
   // "DC", "F1", "C-y", or a plain character), one after another.
   void keys(const std::vector<std::string>& names) {
-    std::vector<std::string> command = {"tmux", "-L", socket_, "send-keys"};
+    std::vector<std::string> command = {"tmux", "-S", socket_, "send-keys"};
     command.insert(command.end(), names.begin(), names.end());
     run(command, nullptr);
   }
 
   // Types `text` literally.
-  void type(const std::string& text) { run({"tmux", "-L", socket_, "send-keys", "-l", text}, nullptr); }
+  void type(const std::string& text) { run({"tmux", "-S", socket_, "send-keys", "-l", text}, nullptr); }
 
   // The screen's rows as text (trailing blanks dropped).
   std::vector<std::string> rows() { return split(capture(false)); }
@@ -94,7 +96,7 @@ class Screen {
   };
   Cursor cursor() {
     std::string out;
-    run({"tmux", "-L", socket_, "display-message", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}"}, &out);
+    run({"tmux", "-S", socket_, "display-message", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}"}, &out);
     Cursor c;
     int flag = 0;
     if (std::sscanf(out.c_str(), "%d %d %d", &c.column, &c.row, &flag) == 3) c.visible = flag != 0;
@@ -104,7 +106,7 @@ class Screen {
   // True once the program in the terminal has ended.
   bool ended() {
     std::string out;
-    run({"tmux", "-L", socket_, "display-message", "-p", "#{pane_dead}"}, &out);
+    run({"tmux", "-S", socket_, "display-message", "-p", "#{pane_dead}"}, &out);
     return out.rfind("1", 0) == 0;
   }
 
@@ -151,7 +153,7 @@ class Screen {
   }
 
   std::string capture(bool styled) {
-    std::vector<std::string> command = {"tmux", "-L", socket_, "capture-pane", "-p", "-N"};
+    std::vector<std::string> command = {"tmux", "-S", socket_, "capture-pane", "-p", "-N"};
     if (styled) command.push_back("-e");
     std::string out;
     run(command, &out);
