@@ -1,0 +1,18 @@
+// names.h — the one way names from either disk (and any other text that
+// may hold them) reach the screen: nothing in them can act on the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mirvo {
+
+// The part of `text` that fits in `columns` screen columns, ready to draw:
+// control characters (C0, DEL, C1) and bytes that are not valid UTF-8
+// become "?", as does every non-ASCII character when the terminal's
+// character set is not multibyte; the text is cut on a character boundary,
+// never inside a character or across a wide character's two columns. Stores
+// the columns used in `*used` when given.
+std::string screen_text(std::string_view text, int columns, int* used = nullptr);
+
+}  // namespace mirvo
