@@ -31,14 +31,18 @@ int name_column(const char* text) {
 // Writes one row starting at `p`; returns where the next row starts.
 const char* show_row(const char* p, int listing, int width) {
   if (listing && listing_line(p)) {
-    std::fwrite(orez_jmeno(p, width), 1, static_cast<size_t>(width), stdout);
-    std::fwrite(p + 100, 1, TAIL, stdout);
+    // The name and the fields came from a disk, maybe the other side's: no
+    // byte of them may act on the terminal, the line's own end excepted.
+    const char* name = orez_jmeno(p, width);
+    for (int i = 0; i < width; ++i) std::putchar(printable(name[i]));
+    for (int i = 0; i < TAIL - 1; ++i) std::putchar(printable(p[100 + i]));
+    std::putchar(p[LINE - 1] == '\n' ? '\n' : printable(p[LINE - 1]));
     return p + LINE;
   }
   int columns = 0;
   while (*p) {
     char c = *p++;
-    std::putchar(c);
+    std::putchar(c == '\n' ? c : printable(c));
     if (c == '\n' || ++columns >= page_width - 1) break;
   }
   return p;
