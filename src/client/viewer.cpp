@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "client/console.h"
 #include "files/listing.h"
@@ -33,10 +34,11 @@ const char* show_row(const char* p, int listing, int width) {
   if (listing && listing_line(p)) {
     // The name and the fields came from a disk, maybe the other side's: no
     // byte of them may act on the terminal, the line's own end excepted.
-    const char* name = orez_jmeno(p, width);
-    for (int i = 0; i < width; ++i) std::putchar(printable(name[i]));
-    for (int i = 0; i < TAIL - 1; ++i) std::putchar(printable(p[100 + i]));
-    std::putchar(p[LINE - 1] == '\n' ? '\n' : printable(p[LINE - 1]));
+    std::string row(orez_jmeno(p, width), static_cast<size_t>(width));
+    row.append(p + 100, TAIL);
+    for (size_t i = 0; i + 1 < row.size(); ++i) row[i] = printable(row[i]);
+    if (row.back() != '\n') row.back() = printable(row.back());
+    std::fwrite(row.data(), 1, row.size(), stdout);  // one write: the console is unbuffered
     return p + LINE;
   }
   int columns = 0;
