@@ -15,6 +15,19 @@ namespace mirvo {
 
 int output_is_terminal() { return isatty(STDOUT_FILENO) ? 1 : 0; }
 
+char printable(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u < 32 || u == 127 ? '?' : c;
+}
+
+std::string for_console(const char* text) {
+  std::string shown = text;
+  if (output_is_terminal()) {
+    for (char& c : shown) c = printable(c);
+  }
+  return shown;
+}
+
 void clear_screen() {
   if (!output_is_terminal()) return;
   std::fputs("\033[H\033[2J", stdout);

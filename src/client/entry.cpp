@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/console.h"
 #include "link/primitives.h"
 
 namespace mirvo {
@@ -77,7 +78,7 @@ int zpracovani_parametru(int argc, char** argv) {
   }
 
   if (found) {
-    std::printf("Configuration file used: %s\n", path);
+    std::printf("Configuration file used: %s\n", for_console(path).c_str());
     int result = config_file(path, 0);
     if (dirbuf_lines < 1) dirbuf_lines = 1;
     if (time_out < 1) time_out = 1;
@@ -87,7 +88,7 @@ int zpracovani_parametru(int argc, char** argv) {
     else
       std::printf("(valid directives found: %d)\n\n", result);
   } else {
-    std::printf("Configuration file not found.\nIt's being created: %s\n\n", path);
+    std::printf("Configuration file not found.\nIt's being created: %s\n\n", for_console(path).c_str());
     config_file(path, 1);
   }
   if (batch != nullptr) copy_path(autoexec, batch);

@@ -91,12 +91,12 @@ int pwd(Session&, const char*, int) {
   char dir[PATH_BUF];
   write_word(M_PWD);
   receive_string_or_exit(dir, sizeof dir);
-  return say(dir);
+  return say(for_console(dir).c_str());
 }
 
 int lpwd(Session&, const char*, int) {
   char dir[PATH_BUF];
-  return say(get_cwd(dir, sizeof dir));
+  return say(for_console(get_cwd(dir, sizeof dir)).c_str());
 }
 
 int cd(Session&, const char* arg, int) {
@@ -107,7 +107,7 @@ int cd(Session&, const char* arg, int) {
   uint16_t answer = read_word();
   receive_string_or_exit(dir, sizeof dir);
   if (answer == M_OK) std::fputs("Directory on server is now ", stdout);
-  return say(dir);
+  return say(for_console(dir).c_str());
 }
 
 int lcd(Session&, const char* arg, int) {
@@ -115,7 +115,7 @@ int lcd(Session&, const char* arg, int) {
   char dir[PATH_BUF];
   if (change_dir(arg, dir))
     std::fputs("Local directory is now ", stdout);
-  return say(dir);
+  return say(for_console(dir).c_str());
 }
 
 int md(Session&, const char* arg, int remote) {
@@ -396,7 +396,7 @@ int do_client(int flag, FILE* input) {
     std::printf("\n                            File transfer client\n\n");
     print_status(0);
     std::printf("Client machine: %s\n", local_machine);
-    std::printf("Server machine: %s\n\n", remote_machine);
+    std::printf("Server machine: %s\n\n", for_console(remote_machine).c_str());
   }
   if (flag) std::printf("Type EXIT to return back to MirvoShell\n\n");
 

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     do_server();
 
   port_reset();
-  if (chdir(original_path) != 0) std::printf("Cannot return to %s\n", original_path);
+  if (chdir(original_path) != 0) std::printf("Cannot return to %s\n", for_console(original_path).c_str());
   close_port();
   return status;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "client/console.h"
 #include "files/listing.h"
@@ -31,14 +32,19 @@ int name_column(const char* text) {
 // Writes one row starting at `p`; returns where the next row starts.
 const char* show_row(const char* p, int listing, int width) {
   if (listing && listing_line(p)) {
-    std::fwrite(orez_jmeno(p, width), 1, static_cast<size_t>(width), stdout);
-    std::fwrite(p + 100, 1, TAIL, stdout);
+    // The name and the fields came from a disk, maybe the other side's: no
+    // byte of them may act on the terminal, the line's own end excepted.
+    std::string row(orez_jmeno(p, width), static_cast<size_t>(width));
+    row.append(p + 100, TAIL);
+    for (size_t i = 0; i + 1 < row.size(); ++i) row[i] = printable(row[i]);
+    if (row.back() != '\n') row.back() = printable(row.back());
+    std::fwrite(row.data(), 1, row.size(), stdout);  // one write: the console is unbuffered
     return p + LINE;
   }
   int columns = 0;
   while (*p) {
     char c = *p++;
-    std::putchar(c);
+    std::putchar(c == '\n' ? c : printable(c));
     if (c == '\n' || ++columns >= page_width - 1) break;
   }
   return p;

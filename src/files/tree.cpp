@@ -59,7 +59,7 @@ int walk_below(const char* path, const char* real_path, WalkReport report, std::
   struct stat st;
   auto scan = std::make_unique<DirScan>();
   if (stat(real_path, &st) != 0 || !scan_open(scan.get(), real_path)) {
-    if (console()) std::printf("Can't open %s\n", path);
+    if (console()) std::printf("Can't open %s\n", for_console(path).c_str());
     failed = true;
     return 0;
   }
@@ -75,7 +75,8 @@ int walk_below(const char* path, const char* real_path, WalkReport report, std::
   while (result == 0 && scan_next(scan.get(), entry.get())) {
     char child[PATH_BUF];
     if (std::snprintf(child, sizeof child, "%s/%s", path, entry->name) >= static_cast<int>(sizeof child)) {
-      if (console()) std::printf("Path too long: %s/%s\n", path, entry->name);
+      if (console())
+        std::printf("Path too long: %s/%s\n", for_console(path).c_str(), for_console(entry->name).c_str());
       failed = true;
       continue;
     }
@@ -151,7 +152,7 @@ int answer_and_send(FILE* file, const char* path, uint32_t size) {
       default:
         // Also with MirvoShell's screen up a failure stays a failure, so a
         // move never deletes what did not arrive.
-        if (console()) std::printf("Can't create %s on %s\n", path, client ? "server" : "client");
+        if (console()) std::printf("Can't create %s on %s\n", for_console(path).c_str(), client ? "server" : "client");
         return -4;
     }
   }
@@ -231,7 +232,7 @@ int delete_matching(const char* dir, const char* pattern) {
 
 int walk_tree(const char* top, const char* real_top, WalkReport report) {
   if (std::strlen(top) >= PATH_BUF) {
-    if (console()) std::printf("Path too long: %s\n", top);
+    if (console()) std::printf("Path too long: %s\n", for_console(top).c_str());
     return -1;
   }
   EntryDetails details;
@@ -265,11 +266,11 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   if (file == nullptr) {
     if (opened) return 0;  // a pipe or device now: passed over
     // Not sent, and said so: a move must not delete what did not arrive.
-    if (console()) std::printf("Can't open %s\n", path);
+    if (console()) std::printf("Can't open %s\n", for_console(path).c_str());
     return -1;
   }
   if (static_cast<uint64_t>(st.st_size) > LARGEST_SIZE) {
-    if (console()) std::printf("Can't send %s: 4 GB or larger\n", path);
+    if (console()) std::printf("Can't send %s: 4 GB or larger\n", for_console(path).c_str());
     std::fclose(file);
     return -1;
   }
@@ -328,7 +329,7 @@ int do_receive_file() {
   if (inside) opened = landing_open(real, !client, &at);
   if (!inside || (client && opened == ELOOP)) {
     if (inside) landing_close(&at);
-    if (console()) std::printf("Refused %s: outside the current directory\n", path);
+    if (console()) std::printf("Refused %s: outside the current directory\n", for_console(path).c_str());
     write_word(M_ERR);
     return -1;
   }
@@ -354,7 +355,7 @@ int do_receive_file() {
   if (file == nullptr) {
     landing_close(&at);
     // The server's client hears of it through M_ERR; a client's user only here.
-    if (client && console()) std::printf("Can't create %s on client\n", path);
+    if (client && console()) std::printf("Can't create %s on client\n", for_console(path).c_str());
     write_word(M_ERR);
     return -1;
   }
@@ -380,7 +381,7 @@ int receive_files() {
 int q_overwrite(const char* path) {
   if (_default_overwrite) return 1;
   if (shell_window_up() && shell_q_overwrite != nullptr) return shell_q_overwrite(path);
-  std::printf("File '%s' already exists - Overwrite/Skip/Quit? [O/s/q]", path);
+  std::printf("File '%s' already exists - Overwrite/Skip/Quit? [O/s/q]", for_console(path).c_str());
   std::fflush(stdout);
   int key = read_key();
   if (key == '\r' || key == '\n' || key == 'o' || key == 'O') {

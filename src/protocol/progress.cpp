@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "client/console.h"
 #include "config/global.h"
 #include "link/clock.h"
 #include "protocol/buffers.h"
@@ -30,14 +31,15 @@ void open_copyinfo(int sending, const char* path, uint32_t size) {
     return;
   }
   const char* verb = sending ? "Sending" : "Receiving";
+  std::string name = for_console(path);  // the path may come from the other side
   if (size == 0) {
-    std::printf("%s empty file %s\n", verb, path);
+    std::printf("%s empty file %s\n", verb, name.c_str());
   } else if (hash_mark) {
     uint64_t block = buffer_len > 0 ? static_cast<uint64_t>(buffer_len) : 1;
     unsigned long blocks = static_cast<unsigned long>((size + block - 1) / block);
-    std::printf("%s %s (%lu blocks) ", verb, path, blocks);
+    std::printf("%s %s (%lu blocks) ", verb, name.c_str(), blocks);
   } else {
-    std::printf("%s %s    ", verb, path);
+    std::printf("%s %s    ", verb, name.c_str());
   }
 }
 

@@ -103,5 +103,17 @@ TEST(Viewer, LongRowsWrapAndListingNamesFitTheWidth) {
                        "     1 kB in    2 files,       5 kB free\n<END>");
 }
 
+TEST(Viewer, ControlCharactersShowAsQuestionMarksOnlyOnATerminal) {
+  std::string tail = "        11 2001/02/03 04:05\n";
+  std::string evil = "evil\x1b]2;pwned\a\x1b[2Jname";
+  // A listing line, and text that is none (a peer's malformed listing).
+  std::string text = listing_line(evil, tail) + listing_line("new\nline", tail) + "bad\x1b[2J\r\x7f\ttext\n";
+  std::string shown = on_terminal(text, 1, 0, 80, "");
+  EXPECT_EQ(shown, "evil?]2;pwned??[2Jname" + tail + "new?line" + std::string(14, ' ') + tail +
+                       "bad?[2J???text\n<END>");
+  ScratchDir dir;
+  EXPECT_EQ(capture_stdout(dir / "out", [&] { view(text.c_str(), 1); }), text + "\n");
+}
+
 }  // namespace
 }  // namespace mirvo::testing

@@ -136,17 +136,22 @@ inline void enter_child(const std::string& cwd, const std::vector<std::pair<std:
   dup2(out, 2);
 }
 
-// In a child process: enter_child, then runs `args` (args[0] is the
-// program path).
-[[noreturn]] inline void exec_in(const std::vector<std::string>& args, const std::string& cwd,
-                                 const std::vector<std::pair<std::string, std::string>>& env,
-                                 const std::string& stdin_path, const std::string& output_path) {
-  enter_child(cwd, env, stdin_path, output_path);
+// In a child process: replaces it by `args` (args[0] is the program path);
+// ends it with 122 when that fails.
+[[noreturn]] inline void exec_args(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   execv(argv[0], argv.data());
   _exit(122);
+}
+
+// In a child process: enter_child, then exec_args.
+[[noreturn]] inline void exec_in(const std::vector<std::string>& args, const std::string& cwd,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 const std::string& stdin_path, const std::string& output_path) {
+  enter_child(cwd, env, stdin_path, output_path);
+  exec_args(args);
 }
 
 // Starts `args` as exec_in describes.

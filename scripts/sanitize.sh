@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
+# a folder of its own (build-sanitize, or the first argument) and runs all
+# tests there. Fails on a failing test and on any sanitizer report, also one
+# from a program a test started and whose exit status the test did not look
+# at: every report goes into a log folder that must stay empty.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-sanitize}"
+jobs="$(nproc)"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$build" -j"$jobs"
+
+logs="$(cd "$build" && pwd)/sanitizer-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86"
+export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
+status=0
+ctest --test-dir "$build" -j"$jobs" --output-on-failure || status=$?
+
+if compgen -G "$logs/*" >/dev/null; then
+  echo "sanitizer reports:"
+  for f in "$logs"/*; do
+    echo "==== $f"
+    cat "$f"
+  done
+  status=1
+fi
+exit "$status"
