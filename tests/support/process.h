@@ -77,14 +77,19 @@ class ScratchDir {
     path_ = mkdtemp(buf.data());
   }
   ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (owned_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
   }
   const std::string& path() const { return path_; }
+  // The folder stays on disk at destruction (a forked child's copy).
+  void disown() { owned_ = false; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
  private:
   std::string path_;
+  bool owned_ = true;
 };
 
 // A fresh folder under the system's temporary folder that lives until this
@@ -95,7 +100,7 @@ inline std::string scratch_folder() {
     std::vector<std::unique_ptr<ScratchDir>> list;
     ~Folders() {
       if (getpid() != owner) {
-        for (auto& d : list) (void)d.release();  // the parent's, not ours to remove
+        for (auto& d : list) d->disown();  // the parent's, not ours to remove
       }
     }
   };
