@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "config/global.h"
 #include "handshake_limit.h"
 
 namespace mirvo::bench {
@@ -30,10 +30,7 @@ inline std::string read_text(const std::string& path) {
 
 // The mirvo program built beside this benchmark.
 inline std::string mirvo_beside(const char* argv0) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  self[n > 0 ? n : 0] = '\0';
-  return std::filesystem::path(n > 0 ? self : argv0).parent_path() / "mirvo";
+  return std::filesystem::path(running_program(argv0)).parent_path() / "mirvo";
 }
 
 // Starts `args` in `dir` on core `core` with the cable file `cable`, its

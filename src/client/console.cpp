@@ -22,7 +22,11 @@ char printable(char c) {
 
 std::string for_console(const char* text) {
   std::string shown = text;
-  if (output_is_terminal()) {
+  // Asking whether the output is a terminal is a system call; most names
+  // hold nothing to replace, and a tree of small files prints one per file.
+  bool harmless = true;
+  for (char c : shown) harmless = harmless && printable(c) == c;
+  if (!harmless && output_is_terminal()) {
     for (char& c : shown) c = printable(c);
   }
   return shown;

@@ -289,7 +289,8 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 int do_send_files(const char* template_) {
   char dir[PATH_BUF];
   if (basename(template_, dir, g_mask) != 0) {
-    if (console()) std::printf("Can't send %s: name longer than %d characters\n", template_, PATH_BUF - 1);
+    if (console()) std::printf("Can't send %s: name longer than %d characters\n", for_console(template_).c_str(),
+                               PATH_BUF - 1);
     write_word(M_ENDPUT);
     return -1;
   }
