@@ -1,0 +1,74 @@
+// panels.h — MirvoShell's two directory windows: the panel record, loading a
+// listing from this computer or from the server, drawing rows, path header
+// and footer, activating a panel and changing directory.
+#pragma once
+
+#include <curses.h>
+
+#include "config/global.h"
+
+namespace mirvo {
+
+constexpr int ENTRY_LEN = 128;  // one listing line: name 0-99, size 100-109, date, time, newline
+constexpr const char* DRIVE_LIST_MARKER = "List of installed logical drives";
+
+struct Panel {
+  char* entries = nullptr;  // (DirectoryLines + 2) entries of ENTRY_LEN; the footer text follows the last
+  int count = 0;            // entries, ".." included
+  int* selected = nullptr;  // nonzero = entry selected
+  char path[PATH_BUF] = {}; // ends in "/", or DRIVE_LIST_MARKER
+  WINDOW* window = nullptr;
+  int top = 0;              // entry shown in the window's first row
+  int cursor = 0;           // entry under the cursor
+  int side = 0;             // 0 left half, 1 right half
+  int remote = 0;           // 0 this computer, 1 the server
+  int cursor_shown = 0;     // the cursor bar is drawn
+};
+
+extern Panel left;    // this computer
+extern Panel right;   // the server
+extern int aktivni;   // side of the active panel
+extern WINDOW* pwinl; // left panel window
+extern WINDOW* pwinr; // right panel window
+
+// Screen geometry, recomputed from the terminal's size on every call.
+int half_width();  // COLS / 2
+int page_rows();   // LINES - 8: rows of a panel window
+
+// The entry at `index` of `panel` (ENTRY_LEN characters).
+char* entry_at(Panel& panel, int index);
+// True when the entry at `index` is a directory (its character 105 is "<").
+bool is_directory_entry(Panel& panel, int index);
+
+// Allocates the panel's buffers for the current DirectoryLines, sets its
+// fields, writes its title and loads the side's current directory.
+void inicializace_okna(Panel& panel, int side, int remote);
+// Asks the panel's side for its current directory and loads it.
+void nacti_obsah_s_cestou(Panel& panel);
+// Loads the directory `path` (a "/" may be appended to it) or the drive list,
+// moving that side's current directory there; on refusal shows "Can not
+// change to that directory." and keeps the panel's path.
+void nacti_obsah(Panel& panel, char* path);
+// Draws window row `row` of the panel.
+void prekresli_radek(Panel& panel, int row);
+// Draws every row of the panel, then updates the screen's panels.
+void prekresli_stranku(Panel& panel);
+// Shows (1) or hides (0) the cursor bar and redraws the cursor's row.
+void kurzor(Panel& panel, int show);
+// Draws the panel's footer: the selection's size and count, or the totals.
+void vypis_podpis(Panel& panel);
+// Makes the panel of `side` active and redraws both; returns it.
+Panel& aktivizuj(int side);
+// The name of entry `index`, trailing blanks removed, in one shared buffer
+// that the next call overwrites.
+const char* vyjisti_jmeno(Panel& panel, int index);
+// vyjisti_jmeno of the entry under the cursor.
+const char* pure_filename(Panel& panel);
+// Enters the directory under the cursor, or the parent for "..".
+void zmenit_adresar(Panel& panel);
+// Reloads the panel from its own path and redraws it.
+void obnov_soucasne(Panel& panel);
+// obnov_soucasne of the other panel.
+void obnov_opacne(Panel& panel);
+
+}  // namespace mirvo
