@@ -3,6 +3,7 @@
 # Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 pkgs=(g++ cmake make libgtest-dev libncurses-dev tmux)
+pkgs+=(groff-base dpkg-dev file)  # man page lint; the Debian package and its library dependencies
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -387,6 +387,12 @@ void print_status(int which) {
   std::printf("\n");
 }
 
+std::vector<std::string> command_words() {
+  std::vector<std::string> words;
+  for (const Command& c : commands) words.push_back(c.word);
+  return words;
+}
+
 int do_client(int flag, FILE* input) {
   FILE* in = input ? input : stdin;
   bool batch = in != stdin;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace mirvo {
 
@@ -21,5 +23,9 @@ int do_client(int flag, FILE* input);
 // line of that number (1 hash, 2 case, 3 overwrite, 4 subdirectories,
 // 5 time stamps, 6 page length, 7 sort order, 8 CRC); then an empty line.
 void print_status(int which);
+
+// The command words the interpreter knows, aliases included, in the order
+// they are tested (for documentation checks).
+std::vector<std::string> command_words();
 
 }  // namespace mirvo
