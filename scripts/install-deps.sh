@@ -3,8 +3,8 @@
 # Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 pkgs=(g++ cmake make libgtest-dev libncurses-dev tmux)
-pkgs+=(groff-base dpkg-dev file)  # man page lint; the Debian package and its library dependencies
 missing=()
+pkgs+=(groff-base dpkg-dev file)  # man page lint; the Debian package and its library dependencies
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
