@@ -145,10 +145,9 @@ void draw_frame() {
 void show_too_small() {
   attrset(A_NORMAL);
   erase();
-  char line[128];
-  std::snprintf(line, sizeof line, "Terminal too small for MirvoShell: %dx%d, needs %dx%d.", COLS, LINES,
-                MIN_COLUMNS, MIN_LINES);
-  if (COLS > 1) mvaddnstr(0, 0, line, COLS - 1);
+  char line[64];
+  std::snprintf(line, sizeof line, "MirvoShell needs %dx%d or more", MIN_COLUMNS, MIN_LINES);
+  mvaddnstr(0, 0, line, COLS);
 }
 
 void update_screen(bool whole) {

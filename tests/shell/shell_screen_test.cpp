@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,102 @@ TEST(Quit, F10LeavesTheServerWaitingAndShiftF10EndsIt) {
   EXPECT_EQ(t.client_exit(), 0) << t.screen().text();
   EXPECT_EQ(t.server_exit(), 0);
   EXPECT_TRUE(contains(t.server().output(), "QUIT command received")) << t.server().output();
+}
+
+// A resized terminal is laid out again for its size; one too small for the
+// frame gets a line saying so, and the shell goes on when it grows again.
+TEST(Resize, LaysTheScreenOutAgainAndSaysWhenItIsTooSmall) {
+  ShellSession s;
+  write_file(s.client_dir() + "/kept.txt", "x");
+  ASSERT_TRUE(s.start());
+  s.screen().keys({"Down"});
+  s.screen().resize(100, 30);
+  auto laid_out = [&](int columns, int rows) {
+    return wait_until(
+        [&] {
+          auto cells = s.screen().cells();
+          int half = columns / 2;
+          return static_cast<int>(cells.size()) >= rows && contains(Screen::span(cells[rows - 1], 0, columns), "F10=LQuit") &&
+                 Screen::span(cells[1], half - 1, 2) == TR + TL && Screen::span(cells[rows - 2], half - 1, 2) == BR + BL &&
+                 Screen::span(cells[1], half + 2, 8) == " Server " && Screen::reversed(cells[1], 2, 8) &&
+                 Screen::span(cells[5], 1, 9) == " kept.txt" && Screen::reversed(cells[5], 1, half - 2) &&
+                 Screen::span(cells[rows - 3], half + 1, 10) == "     0 kB ";
+        },
+        10);
+  };
+  EXPECT_TRUE(laid_out(100, 30)) << s.screen().text();
+  s.screen().resize(30, 8);
+  EXPECT_TRUE(wait_until([&] { return s.row(0) == "MirvoShell needs 40x10 or more"; }, 10))
+      << s.screen().text();
+  EXPECT_FALSE(contains(s.screen().text(), "F10=LQuit"));
+  s.screen().keys({"Tab"});  // keys other than the quitting ones wait for a usable screen
+  s.screen().resize(80, 25);
+  EXPECT_TRUE(laid_out(80, 25)) << s.screen().text();
+  s.screen().keys({"F10"});
+  EXPECT_EQ(s.client_exit(), 0);
+}
+
+// The fatal end as the person sees it: the shell's screen gone, `message`
+// and the question, then status 255 after Return with the port at rest.
+void expect_fatal_end(ShellSession& s, const std::string& message) {
+  ASSERT_TRUE(s.screen().wait_for_text("Press Return to exit.", 30)) << s.screen().text();
+  std::string text = s.screen().text();
+  EXPECT_TRUE(contains(text, message + "\nPress Return to exit.")) << text;
+  EXPECT_FALSE(contains(text, "F10=LQuit")) << text;
+  s.screen().keys({"Enter"});
+  EXPECT_EQ(s.client_exit(), 255);
+  EXPECT_FALSE(s.bench().client_strobe_raised());
+}
+
+// Ctrl-C, or the other side gone, gives the terminal back before the
+// message; the client ends with 255 and its port at rest.
+TEST(Failure, CtrlCLeavesFullScreenBeforeTheMessage) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.screen().keys({"C-c"});
+  expect_fatal_end(s, "MirvoShell interrupted by user.");
+}
+
+TEST(Failure, AServerGoneEndsTheShellWithTheLinkMessage) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  stop(s.server());
+  s.screen().keys({"C-r"});  // the client panel reloads locally: nothing to wait for
+  s.screen().keys({"Tab", "C-r"});
+  expect_fatal_end(s, "Timeout. Please increase Timeout value in MIRVO config file.");
+}
+
+// Without a "[MIRVOSHELL]" section the shell writes one with the defaults.
+TEST(Settings, AMissingSectionIsWrittenWithTheDefaults) {
+  ShellSession s;
+  ASSERT_FALSE(contains(read_file(s.client_config()), "[MIRVOSHELL]"));
+  ASSERT_TRUE(s.start());
+  std::string cfg = read_file(s.client_config());
+  for (const char* line : {"[MIRVOSHELL]", "UseColors = Yes", "UseMarks = No", "SmoothScroll = Yes", "ShowSize = Yes",
+                           "ShowDate = Yes", "ShowTime = No"})
+    EXPECT_TRUE(contains(cfg, line)) << line << "\n" << cfg;
+  EXPECT_TRUE(contains(cfg, "Shell = Yes")) << cfg;
+}
+
+// The settings shape the rows: all columns off gives a 37-column name; all
+// on gives 10 and the time; UseMarks marks selected entries.
+TEST(Settings, ColumnsAndMarksFollowTheSection) {
+  ShellSession s({.shell_settings = "ShowSize = No\nShowDate = No\nShowTime = No\nUseMarks = Yes\n"});
+  std::string name(37, 'n');
+  write_file(s.client_dir() + "/" + name, "x");
+  write_file(s.client_dir() + "/" + name + "_longer", "x");
+  ASSERT_TRUE(s.start());
+  EXPECT_EQ(s.row(5).substr(3, 38), " " + name) << s.screen().text();
+  EXPECT_EQ(s.row(6).substr(3, 38), " " + std::string(33, 'n') + "~ger") << s.screen().text();
+  s.screen().keys({"Down", "IC"});
+  EXPECT_TRUE(wait_until([&] { return s.row(5).substr(3, 2) == "*n"; }, 10)) << s.screen().text();
+
+  ShellSession t({.shell_settings = "ShowSize = Yes\nShowDate = Yes\nShowTime = Yes\n"});
+  write_file(t.client_dir() + "/" + name, "x");
+  ASSERT_TRUE(t.start());
+  std::string row = t.row(5).substr(3);  // past the border's bytes
+  EXPECT_EQ(row.substr(0, 11), " " + name.substr(0, 6) + "~nnn") << t.screen().text();
+  EXPECT_TRUE(std::regex_search(row, std::regex("^ n{6}~nnn {9}1 \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d"))) << row;
 }
 
 }  // namespace

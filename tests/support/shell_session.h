@@ -53,8 +53,9 @@ class ShellSession {
   bool start(double seconds = 20) {
     server_ = &bench_.start_server();
     // The terminal does not always keep the exit status of the program in
-    // it, so a shell around it writes it down.
-    std::vector<std::string> args = {"sh", "-c", "\"$@\"; echo $? > \"$0\"", status_path(),
+    // it, so a shell around it writes it down; Ctrl-C is the program's alone
+    // (it sets its own handler).
+    std::vector<std::string> args = {"sh", "-c", "trap '' INT; \"$@\"; echo $? > \"$0\"", status_path(),
                                      "env", "-u", "LINES", "-u", "COLUMNS", "MIRVO_CABLE=" + bench_.cable(),
                                      "MIRVO_CABLE_END=a", "MIRVODIR=" + bench_.client_cfg(), mirvo_program()};
     screen_ = std::make_unique<Screen>(args, client_dir(), options_.columns, options_.rows, options_.term);
