@@ -296,11 +296,12 @@ void act(int key) {
 // Signals are looked at between reads: Ctrl-C ends the program, a hang-up
 // or termination leaves as F10 does.
 int next_key(int* failed_reads) {
-  if (user_break()) errexit("MirvoShell interrupted by user.");
+  // A hang-up raises both flags: it leaves quietly, before Ctrl-C is asked.
   if (LEAVE_flag.load()) {
     leave(M_LQUIT);
     return ERR;
   }
+  if (user_break()) errexit("MirvoShell interrupted by user.");
   update_screen();
   WINDOW* window = active().window != nullptr ? active().window : stdscr;
   wtimeout(window, KEY_WAIT_MS);

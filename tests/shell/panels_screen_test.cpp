@@ -300,5 +300,37 @@ TEST(Names, AreShownSafelyAndFitted) {
   EXPECT_FALSE(contains(s.screen().text(), "\x1b")) << all;
 }
 
+// Tab moves the activity: the reverse title and the only cursor bar go to
+// the other panel, which keeps its own cursor; the keypad's Enter enters.
+TEST(Activity, TabMovesTitleAndCursorBarAndKeypadEnterEnters) {
+  ShellSession s;
+  mkdir((s.server_dir() + "/there").c_str(), 0755);
+  write_file(s.client_dir() + "/here.txt", "x");
+  ASSERT_TRUE(s.start());
+  s.screen().keys({"Down", "Tab"});
+  ASSERT_TRUE(wait_until([&] { return Screen::reversed(s.screen().cells()[1], HALF + 2, 8); }, 10));
+  auto cells = s.screen().cells();
+  EXPECT_FALSE(Screen::reversed(cells[1], 2, 8));
+  EXPECT_EQ(Screen::span(cells[1], 2, 8), " Client ");
+  EXPECT_EQ(cursor_row(cells, 0), -1) << screen_dump(s);
+  EXPECT_EQ(cursor_row(cells, 1), FIRST_ROW);
+  s.screen().keys({"Down", "KPEnter"});
+  EXPECT_TRUE(wait_header(s, 1, real_path(s.server_dir()) + "/there/")) << screen_dump(s);
+  s.screen().keys({"Tab"});
+  EXPECT_TRUE(wait_panel(s, 0, "<..", FIRST_ROW + 1, " here.txt")) << screen_dump(s);
+  EXPECT_EQ(cursor_row(s.screen().cells(), 1), -1);
+}
+
+// Closing the terminal leaves as F10 does: the server waits for its next
+// client.
+TEST(Activity, ClosingTheTerminalLeavesTheServerWaiting) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.screen().hang_up();
+  EXPECT_TRUE(wait_until([&] { return contains(s.server().output(), "Server will wait for another connection"); },
+                         15))
+      << s.server().output();
+}
+
 }  // namespace
 }  // namespace mirvo::testing

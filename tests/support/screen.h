@@ -122,6 +122,10 @@ class Screen {
     return out.rfind("1", 0) == 0;
   }
 
+  // Closes the terminal, as a person closing its window: the program in it
+  // gets a hang-up.
+  void hang_up() { run({"tmux", "-S", socket_, "kill-server"}, nullptr); }
+
   // Gives the terminal a new size, as a person dragging its window does.
   void resize(int columns, int rows) {
     run({"tmux", "-S", socket_, "resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}, nullptr);
