@@ -258,11 +258,15 @@ void act(int key) {
       nacti_obsah_s_cestou(right);
       lay_out();
       break;
+    // The viewer and an external program take the whole terminal: the
+    // screen is laid out anew after them.
     case KEY_F(3):
       view_file(panel);
+      lay_out();
       break;
     case KEY_F(4):
       edit_file(panel);
+      lay_out();
       break;
     case KEY_F(5):
       process_entries(panel, kopirovat);
@@ -286,6 +290,7 @@ void act(int key) {
     case KEY_F(9):
       interakce_menu();
       reload_both_from_paths();
+      lay_out();  // the settings chosen may change colours and columns
       break;
     default:
       break;
