@@ -25,9 +25,6 @@ int end_menu = 0;
 namespace {
 
 constexpr int BOX_WIDTH = MENU_WIDTH + 2;  // an item and the border on each side
-// A terminal whose input is gone answers every read at once; the menu gives
-// up after this many failed reads in a row instead of spinning.
-constexpr int MAX_FAILED_READS = 100;
 
 void copy_text(char* to, const char* text) {
   if (text == nullptr) return;

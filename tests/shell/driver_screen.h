@@ -1,6 +1,6 @@
 // driver_screen.h — one piece of MirvoShell run by a test tool on a real
 // 80x25 terminal: keys go in, and the screen and the tool's result file come
-// back; with the line-drawing characters as the terminal shows them.
+// back.
 #pragma once
 
 #include <memory>
@@ -11,16 +11,6 @@
 #include "../support/screen.h"
 
 namespace mirvo::testing {
-
-inline const std::string H = "\xe2\x94\x80";
-inline const std::string V = "\xe2\x94\x82";
-inline const std::string TL = "\xe2\x94\x8c", TR = "\xe2\x94\x90", BL = "\xe2\x94\x94", BR = "\xe2\x94\x98";
-
-inline std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 // The test tool `tool` (built beside the tests) run with `args` and a
 // result file path added last, in a scratch folder of its own.
