@@ -104,9 +104,7 @@ void close_box(WINDOW* window, PANEL* panel) {
 
 bool is_enter_key(int key) { return key == '\n' || key == '\r' || key == KEY_ENTER; }
 
-bool is_cancel_key(int key) {
-  return key == KEY_ESCAPE || key == KEY_F(9) || key == KEY_F(10) || key == KEY_UNDO;
-}
+bool is_cancel_key(int key) { return key == KEY_ESCAPE || key == KEY_F(9) || key == KEY_F(10) || key == KEY_UNDO; }
 
 int FormatTextToBox(char* text, int width) {
   int length = static_cast<int>(std::strlen(text));

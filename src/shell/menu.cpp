@@ -78,32 +78,32 @@ struct ShellItem {
   int parent;
 };
 constexpr ShellItem SHELL_MENU[] = {
-    {"Dir listing", MC_LISTING, -1},         // 0
-    {nullptr, 0, -1},                        // 1
-    {"List sorting", MC_SORTING, -1},        // 2
-    {nullptr, 0, -1},                        // 3
-    {"Set options", MC_OPTIONS, -1},         // 4
-    {nullptr, 0, -1},                        // 5
-    {"Save settings", MC_SAVE, -1},          // 6
-    {nullptr, 0, -1},                        // 7
-    {"Back to MirvoShell", MC_BACK, -1},     // 8
-    {"Size", MC_SIZE, 0},                    // 9
-    {"Date", MC_DATE, 0},                    // 10
-    {"Time", MC_TIME, 0},                    // 11
-    {"by Name", MC_BY_NAME, 2},              // 12
-    {"by Ext", MC_BY_EXT, 2},                // 13
-    {"by Date", MC_BY_DATE, 2},              // 14
-    {"by Size", MC_BY_SIZE, 2},              // 15
-    {"Unsorted", MC_UNSORTED, 2},            // 16
-    {nullptr, 0, 2},                         // 17
-    {"Reverse", MC_REVERSE, 2},              // 18
-    {"Control checksum", MC_CHECKSUM, 4},    // 19
-    {"Always overwrite", MC_OVERWRITE, 4},   // 20
-    {nullptr, 0, 4},                         // 21
-    {"Smooth scrolling", MC_SMOOTH, 4},      // 22
-    {"Path to viewer", MC_VIEWER, 4},        // 23
-    {"Path to editor", MC_EDITOR, 4},        // 24
-    {"Path to TMP", MC_TEMP, 4},             // 25
+    {"Dir listing", MC_LISTING, -1},        // 0
+    {nullptr, 0, -1},                       // 1
+    {"List sorting", MC_SORTING, -1},       // 2
+    {nullptr, 0, -1},                       // 3
+    {"Set options", MC_OPTIONS, -1},        // 4
+    {nullptr, 0, -1},                       // 5
+    {"Save settings", MC_SAVE, -1},         // 6
+    {nullptr, 0, -1},                       // 7
+    {"Back to MirvoShell", MC_BACK, -1},    // 8
+    {"Size", MC_SIZE, 0},                   // 9
+    {"Date", MC_DATE, 0},                   // 10
+    {"Time", MC_TIME, 0},                   // 11
+    {"by Name", MC_BY_NAME, 2},             // 12
+    {"by Ext", MC_BY_EXT, 2},               // 13
+    {"by Date", MC_BY_DATE, 2},             // 14
+    {"by Size", MC_BY_SIZE, 2},             // 15
+    {"Unsorted", MC_UNSORTED, 2},           // 16
+    {nullptr, 0, 2},                        // 17
+    {"Reverse", MC_REVERSE, 2},             // 18
+    {"Control checksum", MC_CHECKSUM, 4},   // 19
+    {"Always overwrite", MC_OVERWRITE, 4},  // 20
+    {nullptr, 0, 4},                        // 21
+    {"Smooth scrolling", MC_SMOOTH, 4},     // 22
+    {"Path to viewer", MC_VIEWER, 4},       // 23
+    {"Path to editor", MC_EDITOR, 4},       // 24
+    {"Path to TMP", MC_TEMP, 4},            // 25
 };
 constexpr int SHELL_MENU_ITEMS = sizeof SHELL_MENU / sizeof SHELL_MENU[0];
 
@@ -121,7 +121,7 @@ struct MarkedSetting {
   int* setting;
 };
 const MarkedSetting MARKED_SETTINGS[] = {
-    {MC_SIZE, &vypisovat_delku}, {MC_DATE, &vypisovat_datum},     {MC_TIME, &vypisovat_cas},
+    {MC_SIZE, &vypisovat_delku}, {MC_DATE, &vypisovat_datum},         {MC_TIME, &vypisovat_cas},
     {MC_CHECKSUM, &_checksum},   {MC_OVERWRITE, &_default_overwrite}, {MC_SMOOTH, &smoothscroll},
 };
 
@@ -318,13 +318,19 @@ int show_menu(MenuItem* first, int column, int row) {
 }
 
 RecordSettings record_settings() {
-  return {_case_sensitive != 0, _default_overwrite != 0, _send_subdir != 0, _keep_timestamp != 0,
-          _checksum != 0,       dirbuf_lines,            _sort_jak};
+  return {_case_sensitive != 0,
+          _default_overwrite != 0,
+          _send_subdir != 0,
+          _keep_timestamp != 0,
+          _checksum != 0,
+          dirbuf_lines,
+          _sort_jak};
 }
 
 void marks_from_settings(MenuItem* menu) {
   unsigned char sort = static_cast<unsigned char>(_sort_jak);
-  for (const SortChoice& choice : SORT_CHOICES) toggle_icheck(menu, choice.command, std::toupper(sort) == choice.letter);
+  for (const SortChoice& choice : SORT_CHOICES)
+    toggle_icheck(menu, choice.command, std::toupper(sort) == choice.letter);
   toggle_icheck(menu, MC_REVERSE, std::islower(sort) != 0);
   for (const MarkedSetting& marked : MARKED_SETTINGS) toggle_icheck(menu, marked.command, *marked.setting != 0);
 }
@@ -365,7 +371,7 @@ void interakce_menu() {
   if (!(record_settings() == before)) send_parameters();
   const int now[] = {vypisovat_delku, vypisovat_datum, vypisovat_cas};
   // Another column set changes the name width of every row.
-  if (!std::equal(columns, columns + 3, now) && left.window != nullptr && right.window != nullptr) {
+  if (!std::equal(columns, columns + 3, now)) {
     prekresli_stranku(left);
     prekresli_stranku(right);
   }

@@ -91,10 +91,25 @@ int show_menu(MenuItem* first, int column, int row);
 // Commands of the shell's menu.
 enum : int {
   MC_BACK = 0,
-  MC_LISTING = 2, MC_SORTING = 1, MC_OPTIONS = 3, MC_SAVE = 4,
-  MC_BY_NAME = 101, MC_BY_EXT = 102, MC_BY_DATE = 103, MC_BY_SIZE = 104, MC_UNSORTED = 105, MC_REVERSE = 106,
-  MC_SIZE = 201, MC_DATE = 202, MC_TIME = 203,
-  MC_SMOOTH = 301, MC_VIEWER = 302, MC_EDITOR = 303, MC_TEMP = 304, MC_CHECKSUM = 306, MC_OVERWRITE = 307,
+  MC_LISTING = 2,
+  MC_SORTING = 1,
+  MC_OPTIONS = 3,
+  MC_SAVE = 4,
+  MC_BY_NAME = 101,
+  MC_BY_EXT = 102,
+  MC_BY_DATE = 103,
+  MC_BY_SIZE = 104,
+  MC_UNSORTED = 105,
+  MC_REVERSE = 106,
+  MC_SIZE = 201,
+  MC_DATE = 202,
+  MC_TIME = 203,
+  MC_SMOOTH = 301,
+  MC_VIEWER = 302,
+  MC_EDITOR = 303,
+  MC_TEMP = 304,
+  MC_CHECKSUM = 306,
+  MC_OVERWRITE = 307,
 };
 
 // Builds the shell's menu once (kept in pmenu).

@@ -2,6 +2,8 @@
 // what the keys do, and what one F9 changes: settings, the parameter record
 // a scripted server receives (only when something it carries changed), the
 // path boxes and the saved configuration file.
+#include "menu_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,56 +15,6 @@
 
 namespace mirvo::testing {
 namespace {
-
-constexpr int BOX = 22;  // a menu box's width
-
-// An item's 20 cells as drawn: the mark, the text, ">" for a submenu.
-std::string item(const std::string& text, bool submenu = false, char mark = ' ') {
-  std::string cells = mark + text;
-  cells.resize(19, ' ');
-  return cells + (submenu ? ">" : " ");
-}
-const std::string SEPARATOR = "-";
-
-const std::vector<std::string> TOP = {item("Dir listing", true),  SEPARATOR, item("List sorting", true), SEPARATOR,
-                                      item("Set options", true),  SEPARATOR, item("Save settings"),       SEPARATOR,
-                                      item("Back to MirvoShell")};
-// The submenus with the check marks of the default settings.
-const std::vector<std::string> LISTING = {item("Size", false, '+'), item("Date", false, '+'), item("Time")};
-const std::vector<std::string> SORTING = {item("by Name", false, '+'), item("by Ext"), item("by Date"),
-                                          item("by Size"), item("Unsorted"), SEPARATOR, item("Reverse")};
-const std::vector<std::string> OPTIONS = {item("Control checksum"), item("Always overwrite"), SEPARATOR,
-                                          item("Smooth scrolling", false, '+'), item("Path to viewer"),
-                                          item("Path to editor"), item("Path to TMP")};
-
-// The box of `items` with its top-left corner at (`row`, `column`) is on screen.
-bool shows_box(const std::vector<std::vector<Cell>>& cells, int row, int column,
-               const std::vector<std::string>& items) {
-  int rows = static_cast<int>(items.size()) + 2;
-  if (row + rows > static_cast<int>(cells.size())) return false;
-  if (Screen::span(cells[row], column, BOX) != TL + repeat(H, 20) + TR) return false;
-  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-    std::string inner = items[i] == SEPARATOR ? repeat(H, 20) : items[i];
-    if (Screen::span(cells[row + 1 + i], column, BOX) != V + inner + V) return false;
-  }
-  return Screen::span(cells[row + rows - 1], column, BOX) == BL + repeat(H, 20) + BR;
-}
-
-// The one item row of the box at (`row`, `column`) drawn plain while the
-// rest of the box is in reverse video; -1 when the box is not drawn so.
-int highlighted(const std::vector<std::vector<Cell>>& cells, int row, int column, int count) {
-  int found = -1;
-  for (int r = 0; r < count + 2; ++r) {
-    const std::vector<Cell>& line = cells[row + r];
-    if (!Screen::reversed(line, column, 1) || !Screen::reversed(line, column + BOX - 1, 1)) return -1;
-    if (Screen::reversed(line, column + 1, 20)) continue;
-    for (int c = column + 1; c < column + 21; ++c)
-      if (line[c].reverse) return -1;
-    if (r == 0 || r == count + 1 || found >= 0) return -1;
-    found = r - 1;
-  }
-  return found;
-}
 
 // The screen shows only the backdrop of dots above its last row: no menu.
 bool menu_gone(Screen& screen) {
@@ -80,13 +32,7 @@ class MenuOnScreen : public Driver {
   // Waits until the box of `items` stands at (`row`, `column`) with item
   // `plain` highlighted.
   bool wait_box(int row, int column, const std::vector<std::string>& items, int plain) {
-    return wait_until(
-        [&] {
-          auto cells = screen().cells();
-          return shows_box(cells, row, column, items) &&
-                 highlighted(cells, row, column, static_cast<int>(items.size())) == plain;
-        },
-        10);
+    return mirvo::testing::wait_box(screen(), row, column, items, plain);
   }
 };
 
@@ -190,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"back_to_mirvoshell", {"Up", "Enter"}, 0}, ChoiceCase{"save_settings", {"Up", "Up", "Enter"}, 4},
         ChoiceCase{"time", {"Enter", "Down", "Down", "Enter"}, 203},
         ChoiceCase{"reverse_by_wrapping_up", {"Down", "Enter", "Up", "Enter"}, 106},
-        ChoiceCase{"reverse_past_the_separator", {"Down", "Enter", "Down", "Down", "Down", "Down", "Down", "Enter"}, 106},
+        ChoiceCase{
+            "reverse_past_the_separator", {"Down", "Enter", "Down", "Down", "Down", "Down", "Down", "Enter"}, 106},
         ChoiceCase{"smooth_scrolling_past_the_separator", {"Down", "Down", "Right", "Down", "Down", "Enter"}, 301},
         ChoiceCase{"right_then_enter", {"Up", "Up", "Right", "Enter"}, 4},
         ChoiceCase{"left_returns_to_the_top_level", {"Enter", "Left", "Down", "Enter", "Enter"}, 101},
@@ -256,7 +203,8 @@ class MenuSession {
     });
     std::vector<std::string> args = {"interact", config};
     if (!save_as.empty()) args.push_back(save_as);
-    menu_ = std::make_unique<MenuOnScreen>(args, std::vector<std::pair<std::string, std::string>>{{"MIRVO_CABLE", cable}});
+    menu_ =
+        std::make_unique<MenuOnScreen>(args, std::vector<std::pair<std::string, std::string>>{{"MIRVO_CABLE", cable}});
   }
   ~MenuSession() { stop(peer_); }
 
@@ -277,7 +225,8 @@ class MenuSession {
 // A configuration file with `main` and `shell` added to its two sections.
 std::string config(const std::string& main, const std::string& shell) {
   return "[MIRVO]\nCaseSensitive = No\nOverwritting = No\nProcessSubDir = Yes\nKeepTimeStamp = Yes\nCRC = No\n"
-         "DirectoryLines = 300\n" + main + "[MIRVOSHELL]\n" + shell;
+         "DirectoryLines = 300\n" +
+         main + "[MIRVOSHELL]\n" + shell;
 }
 
 // The settings line of the driver's result for `name`.
@@ -294,7 +243,7 @@ struct F9Case {
   std::string shell;
   std::vector<std::string> keys;
   std::vector<std::pair<std::string, std::string>> after;  // settings afterwards
-  std::string sent;  // what the server received before QUIT
+  std::string sent;                                        // what the server received before QUIT
 };
 
 class OneF9 : public ::testing::TestWithParam<F9Case> {};
@@ -314,33 +263,70 @@ TEST_P(OneF9, ChangesSettingsAndSendsTheRecordOnlyWhenItChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, OneF9,
     ::testing::Values(
-        F9Case{"reverse_of_name", "DirSort = N\n", "", {"Down", "Enter", "Up", "Enter"}, {{"DirSort", "n"}},
+        F9Case{"reverse_of_name",
+               "DirSort = N\n",
+               "",
+               {"Down", "Enter", "Up", "Enter"},
+               {{"DirSort", "n"}},
                "PARS flags=12 lines=300 sort=n\n"},
-        F9Case{"reverse_again", "DirSort = n\n", "", {"Down", "Enter", "Up", "Enter"}, {{"DirSort", "N"}},
+        F9Case{"reverse_again",
+               "DirSort = n\n",
+               "",
+               {"Down", "Enter", "Up", "Enter"},
+               {{"DirSort", "N"}},
                "PARS flags=12 lines=300 sort=N\n"},
-        F9Case{"unsorted_has_no_reverse", "DirSort = U\n", "", {"Down", "Enter", "Up", "Enter"}, {{"DirSort", "U"}}, ""},
-        F9Case{"by_date_keeps_reverse", "DirSort = s\n", "", {"Down", "Enter", "Down", "Down", "Enter"},
-               {{"DirSort", "d"}}, "PARS flags=12 lines=300 sort=d\n"},
-        F9Case{"by_size", "", "", {"Down", "Enter", "Down", "Down", "Down", "Enter"}, {{"DirSort", "S"}},
+        F9Case{
+            "unsorted_has_no_reverse", "DirSort = U\n", "", {"Down", "Enter", "Up", "Enter"}, {{"DirSort", "U"}}, ""},
+        F9Case{"by_date_keeps_reverse",
+               "DirSort = s\n",
+               "",
+               {"Down", "Enter", "Down", "Down", "Enter"},
+               {{"DirSort", "d"}},
+               "PARS flags=12 lines=300 sort=d\n"},
+        F9Case{"by_size",
+               "",
+               "",
+               {"Down", "Enter", "Down", "Down", "Down", "Enter"},
+               {{"DirSort", "S"}},
                "PARS flags=12 lines=300 sort=S\n"},
-        F9Case{"the_same_order_sends_nothing", "DirSort = E\n", "", {"Down", "Enter", "Down", "Enter"},
-               {{"DirSort", "E"}}, ""},
-        F9Case{"control_checksum", "", "", {"Down", "Down", "Enter", "Enter"}, {{"CRC", "1"}, {"DirSort", "N"}},
+        F9Case{"the_same_order_sends_nothing",
+               "DirSort = E\n",
+               "",
+               {"Down", "Enter", "Down", "Enter"},
+               {{"DirSort", "E"}},
+               ""},
+        F9Case{"control_checksum",
+               "",
+               "",
+               {"Down", "Down", "Enter", "Enter"},
+               {{"CRC", "1"}, {"DirSort", "N"}},
                "PARS flags=28 lines=300 sort=N\n"},
-        F9Case{"always_overwrite_off", "Overwritting = Yes\n", "", {"Down", "Down", "Enter", "Down", "Enter"},
-               {{"Overwritting", "0"}}, "PARS flags=12 lines=300 sort=N\n"},
+        F9Case{"always_overwrite_off",
+               "Overwritting = Yes\n",
+               "",
+               {"Down", "Down", "Enter", "Down", "Enter"},
+               {{"Overwritting", "0"}},
+               "PARS flags=12 lines=300 sort=N\n"},
         F9Case{"size_column_sends_nothing", "", "", {"Enter", "Enter"}, {{"ShowSize", "0"}, {"ShowDate", "1"}}, ""},
         F9Case{"time_column_sends_nothing", "", "ShowTime = No\n", {"Enter", "Up", "Enter"}, {{"ShowTime", "1"}}, ""},
-        F9Case{"smooth_scrolling_sends_nothing", "", "", {"Down", "Down", "Enter", "Down", "Down", "Enter"},
-               {{"SmoothScroll", "0"}}, ""},
-        F9Case{"back_changes_nothing", "DirSort = d\nCRC = Yes\n", "ShowSize = No\n", {"Up", "Enter"},
-               {{"DirSort", "d"}, {"CRC", "1"}, {"ShowSize", "0"}, {"SmoothScroll", "1"}}, ""},
+        F9Case{"smooth_scrolling_sends_nothing",
+               "",
+               "",
+               {"Down", "Down", "Enter", "Down", "Down", "Enter"},
+               {{"SmoothScroll", "0"}},
+               ""},
+        F9Case{"back_changes_nothing",
+               "DirSort = d\nCRC = Yes\n",
+               "ShowSize = No\n",
+               {"Up", "Enter"},
+               {{"DirSort", "d"}, {"CRC", "1"}, {"ShowSize", "0"}, {"SmoothScroll", "1"}},
+               ""},
         F9Case{"escape_changes_nothing", "", "", {"Down", "Enter", "Up", "Escape"}, {{"DirSort", "N"}}, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MenuSessionScreen, CheckMarksComeFromTheSettingsAtEveryOpening) {
-  MenuSession session(config("DirSort = e\nCRC = Yes\nOverwritting = Yes\n",
-                             "ShowSize = No\nShowTime = Yes\nSmoothScroll = No\n"));
+  MenuSession session(
+      config("DirSort = e\nCRC = Yes\nOverwritting = Yes\n", "ShowSize = No\nShowTime = Yes\nSmoothScroll = No\n"));
   MenuOnScreen& menu = session.menu();
   ASSERT_TRUE(menu.wait_box(0, 0, TOP, 0));
   menu.press({"Enter"});
@@ -353,11 +339,11 @@ TEST(MenuSessionScreen, CheckMarksComeFromTheSettingsAtEveryOpening) {
                             0))
       << menu.screen().text();
   menu.press({"Left", "Down", "Enter"});
-  EXPECT_TRUE(menu.wait_box(4, BOX,
-                            {item("Control checksum", false, '+'), item("Always overwrite", false, '+'), SEPARATOR,
-                             item("Smooth scrolling"), item("Path to viewer"), item("Path to editor"),
-                             item("Path to TMP")},
-                            0))
+  EXPECT_TRUE(
+      menu.wait_box(4, BOX,
+                    {item("Control checksum", false, '+'), item("Always overwrite", false, '+'), SEPARATOR,
+                     item("Smooth scrolling"), item("Path to viewer"), item("Path to editor"), item("Path to TMP")},
+                    0))
       << menu.screen().text();
   menu.press({"Escape"});
   EXPECT_EQ(setting(menu.result(), "DirSort"), "e");
@@ -407,12 +393,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MenuSessionScreen, SaveSettingsWritesBothSectionsAndTheNextF9ShowsTheSameMarks) {
   const std::vector<std::string> listing = {item("Size", false, '+'), item("Date"), item("Time", false, '+')};
-  const std::vector<std::string> sorting = {item("by Name"),  item("by Ext", false, '+'), item("by Date"),
-                                            item("by Size"),  item("Unsorted"),           SEPARATOR,
-                                            item("Reverse", false, '+')};
-  const std::vector<std::string> options = {item("Control checksum", false, '+'), item("Always overwrite"),
-                                            SEPARATOR, item("Smooth scrolling"), item("Path to viewer"),
-                                            item("Path to editor"), item("Path to TMP")};
+  const std::vector<std::string> sorting = {
+      item("by Name"), item("by Ext", false, '+'), item("by Date"), item("by Size"), item("Unsorted"),
+      SEPARATOR,       item("Reverse", false, '+')};
+  const std::vector<std::string> options = {item("Control checksum", false, '+'),
+                                            item("Always overwrite"),
+                                            SEPARATOR,
+                                            item("Smooth scrolling"),
+                                            item("Path to viewer"),
+                                            item("Path to editor"),
+                                            item("Path to TMP")};
   // Opens the three submenus in turn, each checked against its marks, and
   // leaves the highlight on "Set options".
   auto look_at_marks = [&](MenuOnScreen& menu) {
@@ -455,8 +445,9 @@ TEST(MenuSessionScreen, SaveSettingsWritesBothSectionsAndTheNextF9ShowsTheSameMa
   ASSERT_TRUE(menu.wait_box(0, 0, TOP, 0));
   look_at_marks(menu);
   menu.press({"Escape"});
-  EXPECT_EQ(menu.result(), "DirSort=e\nShowSize=1\nShowDate=0\nShowTime=1\nCRC=1\nOverwritting=0\nSmoothScroll=0\n"
-                           "Viewer=\nEditor=vi -n\nTempDir=\n");
+  EXPECT_EQ(menu.result(),
+            "DirSort=e\nShowSize=1\nShowDate=0\nShowTime=1\nCRC=1\nOverwritting=0\nSmoothScroll=0\n"
+            "Viewer=\nEditor=vi -n\nTempDir=\n");
   EXPECT_EQ(again.peer_log(), "QUIT\n");
 }
 

@@ -67,11 +67,16 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
     int parent;
     int flags;
   } expected[] = {
-      {"Dir listing", 2, -1, MI_ENABLED | MI_SUBMENU}, {"List sorting", 1, -1, MI_ENABLED | MI_SUBMENU},
-      {"Set options", 3, -1, MI_ENABLED | MI_SUBMENU}, {"Save settings", 4, -1, MI_ENABLED},
-      {"Back to MirvoShell", 0, -1, MI_ENABLED},       {"Time", 203, 0, MI_ENABLED},
-      {"Unsorted", 105, 2, MI_ENABLED},                {"Reverse", 106, 2, MI_ENABLED},
-      {"Control checksum", 306, 4, MI_ENABLED},        {"Path to TMP", 304, 4, MI_ENABLED},
+      {"Dir listing", 2, -1, MI_ENABLED | MI_SUBMENU},
+      {"List sorting", 1, -1, MI_ENABLED | MI_SUBMENU},
+      {"Set options", 3, -1, MI_ENABLED | MI_SUBMENU},
+      {"Save settings", 4, -1, MI_ENABLED},
+      {"Back to MirvoShell", 0, -1, MI_ENABLED},
+      {"Time", 203, 0, MI_ENABLED},
+      {"Unsorted", 105, 2, MI_ENABLED},
+      {"Reverse", 106, 2, MI_ENABLED},
+      {"Control checksum", 306, 4, MI_ENABLED},
+      {"Path to TMP", 304, 4, MI_ENABLED},
   };
   for (const Expect& e : expected) {
     MenuItem* item = find(pmenu, e.text);
@@ -123,8 +128,8 @@ MenuItem* build(const std::vector<std::pair<const char*, int>>& items, std::vect
 
 TEST(MenuLinking, SubmenusNestAndRunsBecomeChains) {
   std::vector<MenuItem*> array;
-  MenuItem* menu = build({{"A", -1}, {"", -1}, {"B", -1}, {"A1", 0}, {"A2", 0}, {"B1", 2}, {"A2a", 4}, {"A2b", 4}},
-                         &array);
+  MenuItem* menu =
+      build({{"A", -1}, {"", -1}, {"B", -1}, {"A1", 0}, {"A2", 0}, {"B1", 2}, {"A2a", 4}, {"A2b", 4}}, &array);
   EXPECT_EQ(menu, array[0]);
   EXPECT_EQ(dump(menu), "[A[A1,A2[A2a,A2b]],-,B[B1]]");
   EXPECT_TRUE(array[4]->flags & MI_SUBMENU);
@@ -261,7 +266,7 @@ TEST_F(ShellMenu, FlagMarksFollowTheirSettingsBothWays) {
   struct Flag {
     int command;
     int* setting;
-  } flags[] = {{MC_SIZE, &vypisovat_delku}, {MC_DATE, &vypisovat_datum},     {MC_TIME, &vypisovat_cas},
+  } flags[] = {{MC_SIZE, &vypisovat_delku}, {MC_DATE, &vypisovat_datum},         {MC_TIME, &vypisovat_cas},
                {MC_CHECKSUM, &_checksum},   {MC_OVERWRITE, &_default_overwrite}, {MC_SMOOTH, &smoothscroll}};
   for (const Flag& f : flags) {
     for (int value : {0, 1, 5}) {
@@ -302,9 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{'U', MC_REVERSE, 'U'}, ChoiceCase{'n', MC_BY_SIZE, 's'},
                       ChoiceCase{'D', MC_BY_EXT, 'E'}, ChoiceCase{'e', MC_BY_DATE, 'd'},
                       ChoiceCase{'S', MC_BY_NAME, 'N'}, ChoiceCase{'s', MC_UNSORTED, 'U'},
-                      ChoiceCase{'U', MC_BY_NAME, 'N'}, ChoiceCase{'u', MC_BACK, 'U'},
-                      ChoiceCase{'E', MC_SIZE, 'E'}, ChoiceCase{'d', MC_SAVE, 'd'},
-                      ChoiceCase{'?', MC_BACK, '?'}, ChoiceCase{'?', MC_REVERSE, '?'}),
+                      ChoiceCase{'U', MC_BY_NAME, 'N'}, ChoiceCase{'u', MC_BACK, 'U'}, ChoiceCase{'E', MC_SIZE, 'E'},
+                      ChoiceCase{'d', MC_SAVE, 'd'}, ChoiceCase{'?', MC_BACK, '?'}, ChoiceCase{'?', MC_REVERSE, '?'}),
     [](const auto& p) {
       auto letter = [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)) ? std::string(1, ch) : "other"; };
       return letter(p.param.before) + "_" + std::to_string(p.param.command) + "_" + letter(p.param.after);
