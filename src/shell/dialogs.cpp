@@ -102,6 +102,10 @@ void close_box(WINDOW* window, PANEL* panel) {
 
 }  // namespace
 
+bool is_enter_key(int key) { return key == '\n' || key == '\r' || key == KEY_ENTER; }
+
+bool is_cancel_key(int key) { return key == KEY_ESCAPE || key == KEY_F(9) || key == KEY_F(10) || key == KEY_UNDO; }
+
 int FormatTextToBox(char* text, int width) {
   int length = static_cast<int>(std::strlen(text));
   if (width >= length) return 1;
@@ -182,7 +186,7 @@ int MessageBox(const char* text, int type) {
       current = (current + 1) % buttons.count;
     } else if (key == KEY_LEFT) {
       current = (current + buttons.count - 1) % buttons.count;
-    } else if (key == '\n' || key == '\r' || key == KEY_ENTER) {
+    } else if (is_enter_key(key)) {
       chosen = current;
     } else if (key >= 0 && key < 256) {
       // Only real characters: the codes of special keys would otherwise
@@ -254,18 +258,11 @@ int EditBox(const char* title, const char* prompt, char* buffer, int size) {
       continue;
     }
     skip = 0;
+    if (is_enter_key(key) || is_cancel_key(key)) {
+      result = is_enter_key(key) ? 1 : 0;
+      break;
+    }
     switch (key) {
-      case '\n':
-      case '\r':
-      case KEY_ENTER:
-        result = 1;
-        break;
-      case KEY_ESCAPE:
-      case KEY_F(9):
-      case KEY_F(10):
-      case KEY_UNDO:
-        result = 0;
-        break;
       case CTRL_X:
       case CTRL_Y:
         work[0] = '\0';

@@ -12,6 +12,13 @@ namespace mirvo {
 // Values a message box returns for its buttons, whatever the set.
 enum : int { MB_OK = 1, MB_CANCEL = 2, MB_YES = 3, MB_NO = 4, MB_RETRY = 5, MB_ABORT = 6, MB_IGNORE = 7 };
 
+// True for the keys that accept what is highlighted or typed: Enter,
+// Return and the keypad's Enter.
+bool is_enter_key(int key);
+// True for the keys that close a box or a menu without a choice: Escape,
+// F9, F10 and Undo.
+bool is_cancel_key(int key);
+
 // Button sets (the low four bits of a message box type).
 enum : int { MB_SET_OK = 1, MB_SET_OKCANCEL = 2, MB_SET_YESNO = 3, MB_SET_YESNOCANCEL = 4, MB_SET_RETRYCANCEL = 5,
              MB_SET_ABORTRETRYIGNORE = 6 };

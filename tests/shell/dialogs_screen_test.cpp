@@ -4,56 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "../support/screen.h"
+#include "driver_screen.h"
 
 namespace mirvo::testing {
 namespace {
 
-// One box shown by the driver program on an 80x25 terminal.
-class Box {
+// One box shown by the dialog driver program.
+class Box : public Driver {
  public:
   explicit Box(std::vector<std::string> args, const std::string& term = "tmux-256color")
-      : dir_(scratch_folder()), result_path_(dir_ + "/result") {
-    args.insert(args.begin(), std::string(MIRVO_BUILD_DIR) + "/shell_dialog_driver");
-    args.push_back(result_path_);
-    screen_ = std::make_unique<Screen>(args, dir_, 80, 25, term);
-  }
-  Screen& screen() { return *screen_; }
-  const std::string& dir() const { return dir_; }
-
-  // Presses tmux keys; an entry starting with "=" is typed as text.
-  void press(const std::vector<std::string>& keys) {
-    for (const std::string& k : keys) {
-      if (k.rfind("=", 0) == 0)
-        screen_->type(k.substr(1));
-      else
-        screen_->keys({k});
-    }
-  }
-
-  // What the box returned, once the driver has written it ("" if it never did).
-  std::string result(double seconds = 10) {
-    if (!wait_until([&] { return path_exists(result_path_); }, seconds)) return "";
-    return read_file(result_path_);
-  }
-
- private:
-  std::string dir_;
-  std::string result_path_;
-  std::unique_ptr<Screen> screen_;
+      : Driver("shell_dialog_driver", std::move(args), term) {}
 };
-
-// Where `label` stands on the screen: {row, column}, or {-1, -1}.
-std::pair<int, int> find_label(const std::vector<std::vector<Cell>>& cells, const std::string& label) {
-  for (int r = 0; r < static_cast<int>(cells.size()); ++r)
-    for (int c = 0; c + static_cast<int>(label.size()) <= static_cast<int>(cells[r].size()); ++c)
-      if (Screen::span(cells[r], c, label.size()) == label) return {r, c};
-  return {-1, -1};
-}
 
 bool label_highlighted(Screen& screen, const std::string& label) {
   auto cells = screen.cells();

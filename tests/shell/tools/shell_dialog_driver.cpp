@@ -20,36 +20,11 @@
 #include "shell/dialogs.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
-
-namespace {
-
-void write_result(const std::string& path, const std::string& text) {
-  std::string part = path + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  if (f == nullptr) std::exit(3);
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  std::rename(part.c_str(), path.c_str());
-}
-
-void backdrop() {
-  for (int row = 0; row < LINES; ++row) mvaddstr(row, 0, std::string(COLS - (row == LINES - 1), '.').c_str());
-  refresh();
-}
-
-// After the box: the screen as the box left it, then one key to end.
-void finish() {
-  doupdate();
-  mvaddstr(0, 0, "RETURNED");
-  refresh();
-  getch();
-  mirvo::end_screen();
-}
-
-}  // namespace
+#include "tool_screen.h"
 
 int main(int argc, char** argv) {
   using namespace mirvo;
+  using namespace mirvo::testing;
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "message" && argc == 5) {
     if (start_screen() != 0) return 2;
