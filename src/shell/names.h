@@ -15,6 +15,11 @@ namespace mirvo {
 // the columns used in `*used` when given.
 std::string screen_text(std::string_view text, int columns, int* used = nullptr);
 
+// The end of `text` that fits in `columns` screen columns, made safe as
+// screen_text makes it and starting on a character boundary; `*used` as
+// there.
+std::string screen_tail(std::string_view text, int columns, int* used = nullptr);
+
 // The UTF-8 character at `at` of `text`: returns its length in bytes and
 // stores its code point, or returns 0 when the byte there does not start a
 // valid, shortest-form character (or the text ends inside it).

@@ -23,10 +23,6 @@ namespace {
 
 constexpr int WIDEST_LINE = 160;  // columns a line can be scrolled across
 constexpr int MAX_SEARCH = 255;   // bytes of a search string
-constexpr int KEY_ESCAPE = 27;
-// A terminal whose input is gone answers every read at once; the viewer
-// gives up after this many failed reads in a row instead of spinning.
-constexpr int MAX_FAILED_READS = 100;
 
 std::string view_fname;
 WINDOW* headline = nullptr;
@@ -67,9 +63,11 @@ void tisk_inverz(const std::string& text) {
 }
 
 void status_line() {
+  // The last page is the last whatever line tops it: F3 always shows n/n.
+  const int64_t page = aktradek >= poslstrana ? pocetstran : (aktradek + 1) / page_rows() + 1;
   char counters[128];
   std::snprintf(counters, sizeof counters, " Line: %" PRId64 "  Page: %" PRId64 "/%" PRId64 "  Press F1 for help ",
-                aktradek + 1, (aktradek + 1) / page_rows() + 1, pocetstran);
+                aktradek + 1, page, pocetstran);
   // A long name gives way to the counters.
   const int room = std::max(COLS - 3 - static_cast<int>(std::strlen(counters)), 1);
   tisk_inverz("'" + screen_text(view_fname, room) + "'" + counters);
@@ -165,18 +163,6 @@ int64_t Nacti_cislo(const char* prompt) {
   return value;
 }
 
-// The end of `text` that fits in `columns` screen columns, whole characters.
-std::string shown_tail(const std::string& text, int columns) {
-  size_t from = 0;
-  int used = 0;
-  for (;;) {
-    std::string shown = screen_text(std::string_view(text).substr(from), columns, &used);
-    if (shown.size() == text.size() - from) return shown;
-    do ++from;
-    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80);
-  }
-}
-
 // Reads a search string typed after `prompt` in the status line, echoed as
 // it is typed; Backspace takes back one character. Returns false when the
 // user pressed Escape.
@@ -186,7 +172,7 @@ bool ReadString(const char* prompt, std::string* text) {
   bool accepted = false;
   const int room = std::max(COLS - 2 - static_cast<int>(std::strlen(prompt)), 1);
   for (;;) {
-    tisk_inverz(prompt + shown_tail(typed, room));
+    tisk_inverz(prompt + screen_tail(typed, room));
     int key = read_key(headline);
     if (key == KEY_ESCAPE || key == ERR) break;
     if (is_enter(key)) {

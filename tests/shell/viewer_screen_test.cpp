@@ -143,7 +143,7 @@ TEST(ViewerScreen, GoToPage) {
   const std::vector<Jump> jumps = {
       {{"F4", "=3", "Enter"}, "Line: 49  Page: 3/5", "line 49"},
       {{"F4", "Enter"}, "Line: 1  Page: 1/5", "line 1"},  // no digits: the first page
-      {{"F4", "=99", "Enter"}, "Line: 77  Page: 4/5", "line 77"},  // beyond the end: the last page
+      {{"F4", "=99", "Enter"}, "Line: 77  Page: 5/5", "line 77"},  // beyond the end: the last page
       {{"F4", "=x2y", "Enter"}, "Line: 25  Page: 2/5", "line 25"},  // only digits count
       {{"F4", "=45", "BSpace", "Enter"}, "Line: 73  Page: 4/5", "line 73"},
   };
@@ -279,6 +279,21 @@ TEST(ViewerScreen, SecondFileOpensOnItsFirstPageWithTheTabWidthKept) {
   EXPECT_EQ(view.row(24), "b 23");
   view.press({"F10"});
   ASSERT_TRUE(view.screen().wait_for_text("RETURNED 2"));
+}
+
+TEST(ViewerScreen, NewTerminalSizeRecountsPages) {
+  View view(Files{{"f48", numbered(48)}});
+  ASSERT_TRUE(view.status("Line: 1  Page: 1/2"));
+  view.press({"F3"});
+  ASSERT_TRUE(view.status("Line: 25  Page: 2/2"));
+  view.screen().resize(60, 15);  // pages of 14 lines: 4 of them, the last from line 35
+  ASSERT_TRUE(view.status("Page: 2/4")) << view.row(0);
+  EXPECT_TRUE(view.status("Line: 25 "));
+  EXPECT_EQ(view.row(1), "line 25");
+  EXPECT_EQ(view.row(14), "line 38");
+  view.press({"F3"});
+  ASSERT_TRUE(view.status("Line: 35  Page: 4/4"));  // the last page says so
+  EXPECT_EQ(view.row(14), "line 48");
 }
 
 TEST(ViewerScreen, ControlCharactersShowAsQuestionMarks) {
