@@ -37,15 +37,7 @@ class View {
   Screen& screen() { return *screen_; }
   const std::string& dir() const { return dir_; }
 
-  // Presses tmux keys; an entry starting with "=" is typed as text.
-  void press(const std::vector<std::string>& keys) {
-    for (const std::string& k : keys) {
-      if (k.rfind("=", 0) == 0)
-        screen_->type(k.substr(1));
-      else
-        screen_->keys({k});
-    }
-  }
+  void press(const std::vector<std::string>& keys) { screen_->press(keys); }
 
   // Row `r` as text, trailing blanks dropped.
   std::string row(int r) {
