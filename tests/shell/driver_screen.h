@@ -27,14 +27,7 @@ class Driver {
   const std::string& dir() const { return dir_; }
 
   // Presses tmux keys; an entry starting with "=" is typed as text.
-  void press(const std::vector<std::string>& keys) {
-    for (const std::string& k : keys) {
-      if (k.rfind("=", 0) == 0)
-        screen_->type(k.substr(1));
-      else
-        screen_->keys({k});
-    }
-  }
+  void press(const std::vector<std::string>& keys) { screen_->press(keys); }
 
   // What the tool wrote as its result, once it has ("" if it never did).
   std::string result(double seconds = 10) {

@@ -79,6 +79,17 @@ class Screen {
   // Types `text` literally.
   void type(const std::string& text) { run({"tmux", "-S", socket_, "send-keys", "-l", text}, nullptr); }
 
+  // Presses keys one after another as `keys` does; an entry starting with
+  // "=" is typed as text instead.
+  void press(const std::vector<std::string>& names) {
+    for (const std::string& k : names) {
+      if (k.rfind("=", 0) == 0)
+        type(k.substr(1));
+      else
+        keys({k});
+    }
+  }
+
   // The screen's rows as text (trailing blanks dropped).
   std::vector<std::string> rows() { return split(capture(false)); }
 
