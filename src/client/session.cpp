@@ -14,6 +14,7 @@
 #include "link/primitives.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
+#include "shell/shell.h"
 
 namespace mirvo {
 
@@ -52,8 +53,13 @@ int run_client(int count, char** files) {
     return result < 0 ? EXIT_DROP_FAILED : 0;
   }
   if (shell) {
-    // MirvoShell (do_shell) takes over here once it exists.
-    std::printf("MirvoShell is not available yet; using the command interpreter.\n");
+    // The full screen needs a terminal on both ends; commands piped in or
+    // output taken away go to the interpreter.
+    if (isatty(0) && isatty(1)) {
+      do_shell();
+      return 0;
+    }
+    std::printf("MirvoShell needs a terminal; using the command interpreter.\n");
   }
   do_client(0, nullptr);
   return 0;

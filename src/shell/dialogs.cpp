@@ -19,12 +19,8 @@ PANEL* ppanalert = nullptr;
 namespace {
 
 constexpr int MAX_BOX_WIDTH = 60;
-constexpr int KEY_ESCAPE = 27;
 constexpr int CTRL_X = 24;
 constexpr int CTRL_Y = 25;
-// A terminal whose input is gone answers every read at once; a box gives up
-// after this many failed reads in a row instead of spinning.
-constexpr int MAX_FAILED_READS = 100;
 
 struct Button {
   const char* label;

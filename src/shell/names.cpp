@@ -75,4 +75,22 @@ std::string screen_text(std::string_view text, int columns, int* used) {
   return out;
 }
 
+std::string screen_tail(std::string_view text, int columns, int* used) {
+  // Walks back from the end over character starts while the rest still fits.
+  size_t start = text.size();
+  int width = 0;
+  for (size_t at = text.size(); at > 0;) {
+    --at;
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;  // inside a character
+    int cells = 0;
+    std::string_view rest = text.substr(at);
+    screen_text(rest, static_cast<int>(rest.size()) * 2 + 2, &cells);
+    if (cells > columns) break;
+    start = at;
+    width = cells;
+  }
+  if (used != nullptr) *used = width;
+  return screen_text(text.substr(start), columns);
+}
+
 }  // namespace mirvo

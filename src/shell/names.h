@@ -15,4 +15,9 @@ namespace mirvo {
 // the columns used in `*used` when given.
 std::string screen_text(std::string_view text, int columns, int* used = nullptr);
 
+// The end of `text` that fits in `columns` screen columns, made safe as
+// screen_text makes it and starting on a character boundary; `*used` as
+// there.
+std::string screen_tail(std::string_view text, int columns, int* used = nullptr);
+
 }  // namespace mirvo

@@ -1,7 +1,28 @@
-// panels.cpp — placeholder until the panels are built; nothing calls these yet.
+// panels.cpp — the two directory windows: loading a listing from either
+// side, drawing its rows, path header, title and footer, the active panel
+// and changing directory.
 #include "shell/panels.h"
 
-#include <cstdlib>
+#include <panel.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/entry.h"
+#include "files/listing.h"
+#include "files/paths.h"
+#include "link/primitives.h"
+#include "link/setup.h"
+#include "protocol/buffers.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
+#include "shell/dialogs.h"
+#include "shell/names.h"
+#include "shell/screen.h"
+#include "shell/settings.h"
 
 namespace mirvo {
 
@@ -10,22 +31,351 @@ int aktivni = 0;
 WINDOW* pwinl = nullptr;
 WINDOW* pwinr = nullptr;
 
+namespace {
+
+constexpr int SIZE_OFFSET = 100;
+constexpr int MARK_WIDTH = 1;
+constexpr const char* CANNOT_CHANGE = "Can not change to that directory.";
+constexpr const char* TOO_LONG = "The listing is too long to show; raise DirectoryLines.\n";
+
+// Bytes each panel's entries buffer holds, fixed when it was allocated.
+size_t capacity[2] = {0, 0};
+
+int side_column(const Panel& panel) { return panel.side * half_width(); }
+
+// `text` made safe and padded with blanks to exactly `columns` columns.
+std::string fitted(std::string_view text, int columns) {
+  int used = 0;
+  std::string out = screen_text(text, columns, &used);
+  out.append(columns > used ? columns - used : 0, ' ');
+  return out;
+}
+
+// The name column: the name padded to `width` columns, or a longer one as
+// its head, "~" and its last three columns.
+std::string name_column(const char* name, int width) {
+  int whole = 0;
+  screen_text(name, PATH_BUF * 2, &whole);
+  if (whole <= width || width < 4) return fitted(name, width);
+  int head_used = 0, tail_used = 0;
+  std::string head = screen_text(name, width - 4, &head_used);
+  std::string tail = screen_tail(name, 3, &tail_used);
+  return head + std::string(width - 4 - head_used, ' ') + "~" + std::string(3 - tail_used, ' ') + tail;
+}
+
+Panel& other(const Panel& panel) { return &panel == &left ? right : left; }
+
+// The text after the last entry: the totals line or the drive count.
+char* footer_text(Panel& panel) { return entry_at(panel, panel.count); }
+
+bool is_parent_entry(Panel& panel, int index) {
+  return std::strcmp(vyjisti_jmeno(panel, index), "..") == 0;
+}
+
+void write_parent_entry(char* at) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char line[2 * ENTRY_LEN];
+  std::snprintf(line, sizeof line, "%-100s     <DIR> %4d/%02d/%02d %02d:%02d\n", "..", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+  std::memcpy(at, line, ENTRY_LEN);
+}
+
+void normal_attributes(WINDOW* window) { wattrset(window, use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL); }
+
+// Loads the listing of the side's current directory (after entry 0) or its
+// drive list (from entry 0 on); returns the text's length, or -1 when it
+// did not fit.
+long receive_listing(Panel& panel, char* at, size_t room, uint16_t word) {
+  if (panel.remote) {
+    write_word(word);
+    if (word == M_DIR) send_string("");
+    if (receive_string(at, room) != 0) return -1;
+  } else if (word == M_DIR) {
+    at[0] = '\0';
+    list_dir("", at, room);
+  } else {
+    list_drives(at, room);
+  }
+  return static_cast<long>(std::strlen(at));
+}
+
+// Moves the side's current directory to `path`; false when refused.
+bool enter_directory(Panel& panel, const char* path) {
+  if (!panel.remote) return change_dir(path, nullptr) == 1;
+  char answer[PATH_BUF];
+  write_word(M_CD);
+  send_string(path);
+  read_word();  // the string that follows says it all
+  receive_string_or_exit(answer, sizeof answer);
+  return std::strcmp(answer, "BAD DIRECTORY") != 0;
+}
+
+}  // namespace
+
 int half_width() { return COLS / 2; }
 int page_rows() { return LINES - 8; }
 char* entry_at(Panel& panel, int index) { return panel.entries + index * ENTRY_LEN; }
 bool is_directory_entry(Panel& panel, int index) { return entry_at(panel, index)[105] == '<'; }
-void inicializace_okna(Panel&, int, int) { std::abort(); }
-void nacti_obsah_s_cestou(Panel&) { std::abort(); }
-void nacti_obsah(Panel&, char*) { std::abort(); }
-void prekresli_radek(Panel&, int) { std::abort(); }
-void prekresli_stranku(Panel&) { std::abort(); }
-void kurzor(Panel&, int) { std::abort(); }
-void vypis_podpis(Panel&) { std::abort(); }
-Panel& aktivizuj(int) { std::abort(); }
-const char* vyjisti_jmeno(Panel&, int) { std::abort(); }
-const char* pure_filename(Panel&) { std::abort(); }
-void zmenit_adresar(Panel&) { std::abort(); }
-void obnov_soucasne(Panel&) { std::abort(); }
-void obnov_opacne(Panel&) { std::abort(); }
+
+bool panel_shown(const Panel& panel) { return panel.window != nullptr && screen_started(); }
+
+void inicializace_okna(Panel& panel, int side, int remote) {
+  size_t lines = static_cast<size_t>(listing_lines()) + 2;
+  delete[] panel.entries;
+  delete[] panel.selected;
+  panel.entries = new char[lines * ENTRY_LEN + 1]();
+  panel.selected = new int[lines]();
+  capacity[side] = lines * ENTRY_LEN;
+  panel.path[0] = '\0';
+  panel.count = 0;
+  panel.window = side == 0 ? pwinl : pwinr;
+  panel.top = 0;
+  panel.cursor = 0;
+  panel.side = side;
+  panel.remote = remote;
+  panel.cursor_shown = 0;
+  vypis_titulek(panel);
+  nacti_obsah_s_cestou(panel);
+}
+
+void nacti_obsah_s_cestou(Panel& panel) {
+  char path[PATH_BUF + 1] = {};
+  if (panel.remote) {
+    write_word(M_PWD);
+    receive_string_or_exit(path, PATH_BUF);
+  } else {
+    get_cwd(path, PATH_BUF);
+  }
+  nacti_obsah(panel, path);
+}
+
+void nacti_obsah(Panel& panel, char* path) {
+  size_t lines = capacity[panel.side] / ENTRY_LEN;
+  std::memset(panel.selected, 0, lines * sizeof(int));
+  size_t room = capacity[panel.side];
+  if (std::strcmp(path, DRIVE_LIST_MARKER) == 0) {
+    long length = receive_listing(panel, panel.entries, room - 16, M_DRV);
+    panel.count = length < 0 ? 0 : static_cast<int>(length / ENTRY_LEN);
+    std::snprintf(entry_at(panel, panel.count), 16, "%2d drives\n", panel.count);
+  } else {
+    size_t length = std::strlen(path);
+    if (length == 0 || path[length - 1] != '/') {
+      if (length + 1 >= PATH_BUF) {
+        MessageBox(CANNOT_CHANGE, mb_type(MB_SET_OK, 0));
+        return;
+      }
+      path[length] = '/';
+      path[length + 1] = '\0';
+    }
+    write_parent_entry(panel.entries);
+    panel.count = 1;
+    if (!enter_directory(panel, path)) {
+      footer_text(panel)[0] = '\0';
+      MessageBox(CANNOT_CHANGE, mb_type(MB_SET_OK, 0));
+      panel.cursor = panel.top = 0;
+      prekresli_stranku(panel);
+      vypis_podpis(panel);
+      return;
+    }
+    long listed = receive_listing(panel, entry_at(panel, 1), room - ENTRY_LEN, M_DIR);
+    if (listed < 0)
+      std::strcpy(footer_text(panel), TOO_LONG);
+    else
+      panel.count += static_cast<int>(listed / ENTRY_LEN);
+  }
+  if (path != panel.path) std::snprintf(panel.path, sizeof panel.path, "%s", path);
+  vypis_cestu(panel);
+  vypis_podpis(panel);
+  if (panel.cursor >= panel.count) panel.cursor = panel.count > 0 ? panel.count - 1 : 0;
+  if (panel.top > panel.cursor) panel.top = panel.cursor;
+  prekresli_stranku(panel);
+}
+
+void vypis_titulek(Panel& panel) {
+  if (!panel_shown(panel)) return;
+  int half = half_width();
+  const char* label = panel.side == 0 ? " Client " : " Server ";
+  const char* machine = panel.side == 0 ? local_machine : remote_machine;
+  std::string rest = " [" + screen_text(machine, half - 16 > 0 ? half - 16 : 0) + "] ";
+  normal_attributes(stdscr);
+  mvwaddstr(stdscr, 1, side_column(panel) + 2 + 8, rest.c_str());
+  if (panel.side == aktivni) wattron(stdscr, A_REVERSE);
+  mvwaddstr(stdscr, 1, side_column(panel) + 2, label);
+  normal_attributes(stdscr);
+}
+
+void vypis_cestu(Panel& panel) {
+  if (!panel_shown(panel)) return;
+  int width = half_width() - 2;
+  int whole = 0;
+  screen_text(panel.path, PATH_BUF * 2, &whole);
+  std::string shown;
+  if (whole < width) {
+    shown = fitted(panel.path, width);
+  } else {
+    int head = 0, tail = 0;
+    std::string start = screen_text(panel.path, 3, &head);
+    std::string end = screen_tail(panel.path, width - 6, &tail);
+    shown = start + std::string(3 - head, ' ') + "..." + std::string(width - 6 - tail, ' ') + end;
+  }
+  normal_attributes(stdscr);
+  mvwaddstr(stdscr, 2, side_column(panel) + 1, shown.c_str());
+}
+
+void prekresli_radek(Panel& panel, int row) {
+  if (!panel_shown(panel)) return;
+  WINDOW* window = panel.window;
+  int half = half_width();
+  int index = panel.top + row;
+  normal_attributes(window);
+  if (index >= panel.count) {
+    display_N_spaces(window, row, 0, half - 2);
+    return;
+  }
+  const char* entry = entry_at(panel, index);
+  bool directory = is_directory_entry(panel, index);
+  bool chosen = panel.selected[index] != 0;
+  attr_t attr = A_NORMAL;
+  if (index == panel.cursor && panel.side == aktivni && panel.cursor_shown) attr |= A_REVERSE;
+  if (chosen) attr |= A_BOLD;
+  wattrset(window, attr | (use_colors ? COLOR_PAIR(chosen ? PAIR_SELECTED : PAIR_TEXT) : 0));
+  const char* mark = use_marks && chosen ? (directory ? "#" : "*") : (directory ? "<" : " ");
+  mvwaddstr(window, row, 0, mark);
+
+  int width = half - 3;
+  if (vypisovat_delku) width = half - 13;
+  if (vypisovat_datum) width -= 11;
+  if (vypisovat_cas) width -= 6;
+  if (width > NAME_FIELD) width = NAME_FIELD;
+  if (width < 1) width = 1;
+  std::string columns;
+  if (vypisovat_delku) columns += std::string(entry + SIZE_OFFSET, SIZE_FIELD) + " ";
+  if (vypisovat_datum) columns += std::string(entry + DATE_OFFSET, 10) + " ";
+  if (vypisovat_cas) columns += std::string(entry + DATE_OFFSET + 11, 5);
+  std::string line = name_column(vyjisti_jmeno(panel, index), width);
+  int line_width = half - 3;
+  if (width < line_width) line += fitted(columns, line_width - width);
+  else line = fitted(line, line_width);
+  mvwaddstr(window, row, MARK_WIDTH, line.c_str());
+  wattroff(window, A_REVERSE | A_BOLD);
+}
+
+void prekresli_stranku(Panel& panel) {
+  if (!panel_shown(panel)) return;
+  for (int row = 0; row < page_rows(); ++row) prekresli_radek(panel, row);
+  update_panels();
+}
+
+void kurzor(Panel& panel, int show) {
+  panel.cursor_shown = show;
+  prekresli_radek(panel, panel.cursor - panel.top);
+}
+
+void vypis_podpis(Panel& panel) {
+  if (!panel_shown(panel)) return;
+  int chosen = 0;
+  long double sum = 0;
+  for (int i = 0; i < panel.count; ++i) {
+    if (!panel.selected[i]) continue;
+    ++chosen;
+    if (!is_directory_entry(panel, i)) sum += size_field_value(entry_at(panel, i) + SIZE_OFFSET);
+  }
+  char text[ENTRY_LEN + 1];
+  const char* source = footer_text(panel);
+  attr_t attr = A_NORMAL;
+  if (chosen > 0) {
+    std::snprintf(text, sizeof text, "%6ld kB in %4d selected files\n", static_cast<long>((sum + 1023) / 1024),
+                  chosen);
+    source = text;
+    attr = use_colors ? COLOR_PAIR(PAIR_SELECTED) : A_BOLD;
+  } else {
+    attr = use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL;
+  }
+  std::string_view shown(source, std::strlen(source));
+  if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+  wattrset(stdscr, attr);
+  mvwaddstr(stdscr, LINES - 3, side_column(panel) + 1, fitted(shown, half_width() - 2).c_str());
+  normal_attributes(stdscr);
+}
+
+Panel& aktivizuj(int side) {
+  aktivni = side;
+  Panel& panel = side == 0 ? left : right;
+  kurzor(panel, 1);
+  vypis_titulek(left);
+  vypis_titulek(right);
+  prekresli_stranku(left);
+  prekresli_stranku(right);
+  return panel;
+}
+
+const char* vyjisti_jmeno(Panel& panel, int index) {
+  static char name[NAME_FIELD + 1];
+  std::memcpy(name, entry_at(panel, index), NAME_FIELD);
+  name[NAME_FIELD] = '\0';
+  for (int end = NAME_FIELD - 1; end >= 0 && name[end] == ' '; --end) name[end] = '\0';
+  return name;
+}
+
+const char* pure_filename(Panel& panel) { return vyjisti_jmeno(panel, panel.cursor); }
+
+void zmenit_adresar(Panel& panel) {
+  char name[NAME_FIELD + 1];
+  std::snprintf(name, sizeof name, "%s", pure_filename(panel));
+  char path[PATH_BUF + 1];
+  std::snprintf(path, sizeof path, "%s", panel.path);
+  bool up = std::strcmp(name, "..") == 0;
+  char left_behind[PATH_BUF + 2] = {};
+  if (!up) {
+    if (std::strcmp(path, DRIVE_LIST_MARKER) == 0) {
+      std::snprintf(path, sizeof path, "%s", name);
+    } else if (std::strlen(path) + std::strlen(name) + 1 >= PATH_BUF) {
+      MessageBox(CANNOT_CHANGE, mb_type(MB_SET_OK, 0));
+      return;
+    } else {
+      std::strcat(path, name);
+      std::strcat(path, "/");
+    }
+  } else {
+    size_t length = std::strlen(path);
+    if (length > 0 && path[length - 1] == '/') path[--length] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (slash != nullptr) {
+      std::snprintf(left_behind, sizeof left_behind, "%s", slash + 1);
+      slash[1] = '\0';
+    } else {
+      std::snprintf(left_behind, sizeof left_behind, "%s/", path);
+      std::snprintf(path, sizeof path, "%s", DRIVE_LIST_MARKER);
+    }
+  }
+  panel.cursor = panel.top = 0;
+  nacti_obsah(panel, path);
+  if (!up) return;
+  for (int i = 1; i < panel.count; ++i)
+    if (std::strcmp(vyjisti_jmeno(panel, i), left_behind) == 0) panel.cursor = i;
+  if (panel.cursor >= page_rows()) panel.top = std::max(0, panel.cursor - (page_rows() - 1));
+  prekresli_stranku(panel);
+}
+
+void obnov_soucasne(Panel& panel) {
+  char path[PATH_BUF + 1];
+  std::snprintf(path, sizeof path, "%s", panel.path);
+  nacti_obsah(panel, path);
+}
+
+void obnov_opacne(Panel& panel) { obnov_soucasne(other(panel)); }
+
+bool is_selectable(Panel& panel, int index) { return !is_parent_entry(panel, index); }
+
+void redraw_panel(Panel& panel) {
+  if (panel.cursor >= panel.top + page_rows()) panel.top = panel.cursor - page_rows() + 1;
+  if (panel.top < 0) panel.top = 0;
+  vypis_titulek(panel);
+  vypis_cestu(panel);
+  vypis_podpis(panel);
+  prekresli_stranku(panel);
+}
 
 }  // namespace mirvo

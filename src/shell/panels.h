@@ -71,4 +71,19 @@ void obnov_soucasne(Panel& panel);
 // obnov_soucasne of the other panel.
 void obnov_opacne(Panel& panel);
 
+// True while the panel has a window to draw in (none while the terminal is
+// too small for the frame); the drawing functions above do nothing without.
+bool panel_shown(const Panel& panel);
+// Writes the panel's title on the top border, " Client " or " Server " in
+// reverse video while the panel is active.
+void vypis_titulek(Panel& panel);
+// Writes the path header: the whole path, or its first 3 columns, "..." and
+// its end when it does not fit.
+void vypis_cestu(Panel& panel);
+// False for the ".." entry, which the selection keys leave alone.
+bool is_selectable(Panel& panel, int index);
+// Draws all of the panel again (title, header, footer, rows) after its
+// window was made anew, keeping the cursor inside the window.
+void redraw_panel(Panel& panel);
+
 }  // namespace mirvo

@@ -2,10 +2,14 @@
 #include "shell/screen.h"
 
 #include <curses.h>
+#include <panel.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "client/entry.h"
 #include "link/errexit.h"
 #include "protocol/progress.h"
 #include "shell/settings.h"
@@ -32,11 +36,32 @@ void learn_keypad_enter() {
   if (key_defined("\033OM") == 0) define_key("\033OM", KEY_ENTER);
 }
 
+// The keypad's "/", "*", "-" and "+" in keypad mode; a terminal description
+// may name them with codes of its own, which the key table would not know.
+void learn_keypad_operators() {
+  const struct {
+    const char* sequence;
+    int code;
+  } keys[] = {{"\033Oo", KEY_PAD_SLASH}, {"\033Oj", KEY_PAD_STAR}, {"\033Om", KEY_PAD_MINUS}, {"\033Ok", KEY_PAD_PLUS}};
+  for (const auto& key : keys) {
+    define_key(key.sequence, 0);
+    define_key(key.sequence, key.code);
+  }
+}
+
+const char* const FUNCTION_KEY_BAR =
+    "  F2=FTP F3=View F4=Edit F5=Copy F6=Move F7=MkDir F8=Delete F9=Menu F10=LQuit ";
+
+void text_attributes() { attrset(use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL); }
+
 }  // namespace
 
 int start_screen() {
   if (the_screen != nullptr) return 0;
   std::setlocale(LC_CTYPE, "");
+  // The terminal's own size, which follows a resize; LINES and COLUMNS in
+  // the environment are the console's page size.
+  use_tioctl(TRUE);
   the_screen = newterm(nullptr, stdout, stdin);
   if (the_screen == nullptr) {
     std::printf("This terminal cannot show MirvoShell's screen.\n");
@@ -51,6 +76,7 @@ int start_screen() {
   keypad(stdscr, TRUE);
   set_escdelay(ESCAPE_WAIT_MS);
   learn_keypad_enter();
+  learn_keypad_operators();
 
   use_colors = has_colors() && use_colors ? 1 : 0;
   has_dim = 0;
@@ -79,5 +105,59 @@ void end_screen() {
 }
 
 bool screen_started() { return the_screen != nullptr; }
+
+int shift_f10_key() {
+  const char* name = termname();
+  return name != nullptr && std::strncmp(name, "linux", 5) == 0 ? KEY_F(20) : KEY_F(22);
+}
+
+bool frame_fits() { return COLS >= MIN_COLUMNS && LINES >= MIN_LINES; }
+
+void draw_frame() {
+  int half = COLS / 2;
+  attrset(A_NORMAL);
+  std::string banner = std::string("MirvoShell - MIRVO ") + version_line;
+  mvaddnstr(0, 0, banner.c_str(), COLS - 1);
+  std::string bar = FUNCTION_KEY_BAR;
+  bar.resize(COLS - 1, ' ');
+  mvaddstr(LINES - 1, 0, bar.c_str());
+
+  text_attributes();
+  for (int row = 1; row < LINES - 1; ++row) mvhline(row, 0, ' ', COLS);
+  mvaddch(1, 0, ACS_ULCORNER);
+  mvhline(1, 1, ACS_HLINE, COLS - 2);
+  mvaddch(1, COLS - 1, ACS_URCORNER);
+  mvaddch(1, half - 1, ACS_URCORNER);
+  mvaddch(1, half, ACS_ULCORNER);
+  mvhline(3, 1, ACS_HLINE, COLS - 2);
+  mvhline(LINES - 4, 1, ACS_HLINE, COLS - 2);
+  mvvline(2, 0, ACS_VLINE, LINES - 3);
+  mvvline(2, COLS - 1, ACS_VLINE, LINES - 3);
+  mvvline(2, half - 1, ACS_VLINE, LINES - 4);
+  mvvline(2, half, ACS_VLINE, LINES - 4);
+  mvaddch(LINES - 2, 0, ACS_LLCORNER);
+  mvhline(LINES - 2, 1, ACS_HLINE, COLS - 2);
+  mvaddch(LINES - 2, COLS - 1, ACS_LRCORNER);
+  mvaddch(LINES - 2, half - 1, ACS_LRCORNER);
+  mvaddch(LINES - 2, half, ACS_LLCORNER);
+}
+
+void show_too_small() {
+  attrset(A_NORMAL);
+  erase();
+  char line[128];
+  std::snprintf(line, sizeof line, "Terminal too small for MirvoShell: %dx%d, needs %dx%d.", COLS, LINES,
+                MIN_COLUMNS, MIN_LINES);
+  if (COLS > 1) mvaddnstr(0, 0, line, COLS - 1);
+}
+
+void update_screen(bool whole) {
+  if (whole) {
+    touchwin(stdscr);
+    for (PANEL* panel = panel_above(nullptr); panel != nullptr; panel = panel_above(panel)) touchwin(panel_window(panel));
+  }
+  update_panels();
+  doupdate();
+}
 
 }  // namespace mirvo

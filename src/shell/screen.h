@@ -31,4 +31,41 @@ void end_screen();
 // 1 between start_screen and end_screen.
 bool screen_started();
 
+constexpr int KEY_ESCAPE = 27;
+
+// A terminal whose input is gone answers every read at once: after this
+// many failed reads in a row a reader stops waiting for keys.
+constexpr int MAX_FAILED_READS = 100;
+
+// Keys the curses library has no constant for: the keypad's operator keys
+// as the terminal sends them in keypad mode (decoded by start_screen).
+constexpr int KEY_PAD_SLASH = 459;
+constexpr int KEY_PAD_STAR = 464;
+constexpr int KEY_PAD_MINUS = 465;
+constexpr int KEY_PAD_PLUS = 466;
+
+// The code Shift+F10 arrives as: KEY_F(22) where F13 to F24 are the shifted
+// F1 to F12 (xterm and its kind, tmux), KEY_F(20) on the Linux console.
+int shift_f10_key();
+
+// The smallest terminal the frame is drawn on; a smaller one gets a line
+// saying so instead.
+constexpr int MIN_COLUMNS = 40;
+constexpr int MIN_LINES = 10;
+bool frame_fits();
+
+// Draws on the cleared main screen the banner (row 0), the function-key bar
+// (last row) and the frame of the two boxes around the panels, for the
+// terminal's present size.
+void draw_frame();
+
+// Clears the main screen and writes the one line that says the terminal is
+// too small, cut to its width.
+void show_too_small();
+
+// Puts everything drawn so far on the terminal: the main screen with the
+// panel windows and boxes over it. `whole` repaints every window into the
+// picture first (after the main screen was cleared or the size changed).
+void update_screen(bool whole = false);
+
 }  // namespace mirvo

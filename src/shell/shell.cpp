@@ -1,8 +1,345 @@
-// shell.cpp — placeholder until MirvoShell's frame and key loop are built.
+// shell.cpp — MirvoShell's run: settings, the screen and its layout, the
+// two panels, and the key loop that turns keys into commands until F10 or
+// Shift+F10.
 #include "shell/shell.h"
+
+#include <curses.h>
+#include <panel.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "client/entry.h"
+#include "client/interpreter.h"
+#include "link/errexit.h"
+#include "link/primitives.h"
+#include "protocol/words.h"
+#include "shell/commands.h"
+#include "shell/dialogs.h"
+#include "shell/menu.h"
+#include "shell/panels.h"
+#include "shell/screen.h"
+#include "shell/settings.h"
 
 namespace mirvo {
 
-void do_shell() {}
+namespace {
+
+constexpr int KEY_TAB = 9;
+constexpr int KEY_LINE_FEED = 10;
+constexpr int KEY_RETURN = 13;
+constexpr int CTRL_R = 18;
+// How long a key read waits before the loop looks at the signal flags.
+constexpr int KEY_WAIT_MS = 200;
+
+const char* const HELP_TEXT =
+    "Help for MirvoShell user interface:\n\nArrow keys up and down move cursor\n"
+    "TAB key switches between Client and Server window\nInsert key selects/unselects files\n"
+    "Keys '+','-' and '*' on numeric keypad select files, too\nDelete key deletes selected or actual file\n"
+    "Esc key or CTRL-R rereads contents\nFunction keys are listed at bottom of screen\n"
+    "F20 (Shift+F10) does QUIT for both Client and Server";
+
+PANEL* ppanl = nullptr;
+PANEL* ppanr = nullptr;
+bool quit = false;
+
+Panel& active() { return aktivni == 0 ? left : right; }
+
+void drop_windows() {
+  for (PANEL** panel : {&ppanl, &ppanr}) {
+    if (*panel != nullptr) del_panel(*panel);
+    *panel = nullptr;
+  }
+  for (WINDOW** window : {&pwinl, &pwinr}) {
+    if (*window != nullptr) delwin(*window);
+    *window = nullptr;
+  }
+  left.window = right.window = nullptr;
+}
+
+WINDOW* make_window(int column, PANEL** panel) {
+  WINDOW* window = newwin(page_rows(), half_width() - 2, 4, column);
+  if (window == nullptr) return nullptr;
+  keypad(window, TRUE);
+  if (use_colors) wbkgd(window, COLOR_PAIR(PAIR_TEXT));
+  *panel = new_panel(window);
+  return window;
+}
+
+// Lays the whole screen out for the terminal's present size: frame, panel
+// windows and their contents, or the one line for a terminal too small.
+// Every geometry comes from the size here, so a resize only calls this.
+void lay_out() {
+  drop_windows();
+  erase();
+  if (!frame_fits()) {
+    show_too_small();
+    update_screen(true);
+    return;
+  }
+  draw_frame();
+  pwinl = make_window(1, &ppanl);
+  pwinr = make_window(half_width() + 1, &ppanr);
+  if (pwinl == nullptr || pwinr == nullptr) {
+    drop_windows();
+    show_too_small();
+    update_screen(true);
+    return;
+  }
+  left.window = pwinl;
+  right.window = pwinr;
+  for (Panel* panel : {&left, &right})
+    if (panel->entries != nullptr) redraw_panel(*panel);
+  if (left.entries != nullptr && right.entries != nullptr) aktivizuj(aktivni);
+  update_screen(true);
+}
+
+// Shows or hides the bar, as every movement starts and ends.
+void hide(Panel& panel) { kurzor(panel, 0); }
+
+void cursor_up(Panel& panel) {
+  if (panel.cursor <= 0) return;
+  hide(panel);
+  --panel.cursor;
+  if (panel.cursor < panel.top) {
+    if (smoothscroll && panel_shown(panel)) {
+      scrollok(panel.window, TRUE);
+      wscrl(panel.window, -1);
+      scrollok(panel.window, FALSE);
+      --panel.top;
+      prekresli_radek(panel, 0);
+    } else {
+      panel.top = std::max(0, panel.top - page_rows() / 2);
+      prekresli_stranku(panel);
+    }
+  }
+}
+
+void cursor_down(Panel& panel) {
+  if (panel.cursor >= panel.count - 1) return;
+  hide(panel);
+  ++panel.cursor;
+  if (panel.cursor > panel.top + page_rows() - 1) {
+    if (smoothscroll && panel_shown(panel)) {
+      scrollok(panel.window, TRUE);
+      wscrl(panel.window, 1);
+      scrollok(panel.window, FALSE);
+      ++panel.top;
+      prekresli_radek(panel, page_rows() - 1);
+    } else {
+      panel.top = std::min(panel.top + page_rows() / 2, panel.count - page_rows());
+      prekresli_stranku(panel);
+    }
+  }
+}
+
+// The movement keys; false for any other key.
+bool move_cursor(Panel& panel, int key) {
+  int page = page_rows();
+  switch (key) {
+    case KEY_UP:
+      cursor_up(panel);
+      break;
+    case KEY_DOWN:
+      cursor_down(panel);
+      break;
+    case KEY_NPAGE:
+      if (panel.cursor >= panel.count - 1) return true;
+      hide(panel);
+      panel.cursor = std::min(panel.cursor + page, panel.count - 1);
+      if (panel.cursor > panel.top + page - 1) {
+        panel.top = panel.cursor - (page - 1);
+        prekresli_stranku(panel);
+      }
+      break;
+    case KEY_PPAGE:
+      if (panel.cursor <= 0) return true;
+      hide(panel);
+      panel.cursor = std::max(panel.cursor - page, 0);
+      if (panel.cursor < panel.top) {
+        panel.top = panel.cursor;
+        prekresli_stranku(panel);
+      }
+      break;
+    case KEY_HOME:
+      hide(panel);
+      panel.cursor = panel.top = 0;
+      prekresli_stranku(panel);
+      break;
+    case KEY_END:
+      hide(panel);
+      panel.cursor = std::max(panel.count - 1, 0);
+      panel.top = std::max(panel.count - page, 0);
+      prekresli_stranku(panel);
+      break;
+    default:
+      return false;
+  }
+  kurzor(panel, 1);
+  return true;
+}
+
+// Sets (1), clears (0) or inverts (-1) the selection of every entry but "..".
+void select_all(Panel& panel, int how) {
+  for (int i = 0; i < panel.count; ++i)
+    if (is_selectable(panel, i)) panel.selected[i] = how < 0 ? !panel.selected[i] : how;
+  prekresli_stranku(panel);
+  vypis_podpis(panel);
+}
+
+void toggle_under_cursor(Panel& panel) {
+  if (panel.count > 0 && is_selectable(panel, panel.cursor)) {
+    panel.selected[panel.cursor] = !panel.selected[panel.cursor];
+    prekresli_radek(panel, panel.cursor - panel.top);
+    vypis_podpis(panel);
+  }
+  move_cursor(panel, KEY_DOWN);
+}
+
+void reload_both_from_paths() {
+  obnov_soucasne(left);
+  obnov_soucasne(right);
+}
+
+void leave(uint16_t word) {
+  write_word(word);
+  quit = true;
+}
+
+void act(int key) {
+  Panel& panel = active();
+  if (key == KEY_RESIZE) return lay_out();
+  if (key == KEY_F(10)) return leave(M_LQUIT);
+  if (key == shift_f10_key()) return leave(M_QUIT);
+  if (!panel_shown(panel)) return;  // nothing to act on while the frame is not shown
+  if (move_cursor(panel, key)) return;
+  switch (key) {
+    case KEY_TAB:
+      aktivizuj(1 - aktivni);
+      break;
+    case KEY_LINE_FEED:
+    case KEY_RETURN:
+    case KEY_ENTER:
+      if (panel.count > 0 && is_directory_entry(panel, panel.cursor)) zmenit_adresar(panel);
+      break;
+    case KEY_IC:
+      toggle_under_cursor(panel);
+      break;
+    case '+':
+    case KEY_PAD_PLUS:
+      select_all(panel, 1);
+      break;
+    case '-':
+    case KEY_PAD_MINUS:
+      select_all(panel, 0);
+      break;
+    case '*':
+    case KEY_PAD_STAR:
+      select_all(panel, -1);
+      break;
+    case '/':
+    case KEY_PAD_SLASH:
+      std::snprintf(panel.path, sizeof panel.path, "%s", DRIVE_LIST_MARKER);
+      panel.cursor = panel.top = 0;
+      obnov_soucasne(panel);
+      break;
+    case KEY_ESCAPE:
+    case CTRL_R:
+      obnov_soucasne(panel);
+      break;
+    case KEY_F(1):
+      MessageBox(HELP_TEXT, mb_type(MB_SET_OK, 0));
+      break;
+    case KEY_F(2):
+      execute_command("[ftp client]", "");
+      nacti_obsah_s_cestou(left);
+      nacti_obsah_s_cestou(right);
+      lay_out();
+      break;
+    case KEY_F(3):
+      view_file(panel);
+      break;
+    case KEY_F(4):
+      edit_file(panel);
+      break;
+    case KEY_F(5):
+      process_entries(panel, kopirovat);
+      obnov_opacne(panel);
+      break;
+    case KEY_F(6):
+      process_entries(panel, presouvat);
+      reload_both_from_paths();
+      break;
+    case KEY_F(7):
+      make_directory(panel);
+      break;
+    case KEY_F(8):
+    case KEY_DC:
+      // Only a plain Yes deletes: a box that could not be shown answers 0.
+      if (MessageBox("Delete file(s)?", mb_type(MB_SET_YESNO, 2)) == MB_YES) {
+        process_entries(panel, mazat);
+        obnov_soucasne(panel);
+      }
+      break;
+    case KEY_F(9):
+      interakce_menu();
+      reload_both_from_paths();
+      break;
+    default:
+      break;
+  }
+}
+
+// One key from the active panel's window, or ERR when none came in time.
+// Signals are looked at between reads: Ctrl-C ends the program, a hang-up
+// or termination leaves as F10 does.
+int next_key(int* failed_reads) {
+  if (user_break()) errexit("MirvoShell interrupted by user.");
+  if (LEAVE_flag.load()) {
+    leave(M_LQUIT);
+    return ERR;
+  }
+  update_screen();
+  WINDOW* window = active().window != nullptr ? active().window : stdscr;
+  wtimeout(window, KEY_WAIT_MS);
+  auto asked = std::chrono::steady_clock::now();
+  int key = wgetch(window);
+  if (key != ERR) {
+    *failed_reads = 0;
+  } else if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(KEY_WAIT_MS / 4) &&
+             ++*failed_reads >= MAX_FAILED_READS) {
+    LEAVE_flag = 1;
+  }
+  return key;
+}
+
+}  // namespace
+
+void do_shell() {
+  load_shell_settings(cfg_fname);
+  if (start_screen() != 0) {
+    do_client(0, nullptr);
+    return;
+  }
+  init_menu();
+  set_shell_hooks(true);
+  quit = false;
+  aktivni = 0;
+  lay_out();
+  inicializace_okna(left, 0, 0);
+  inicializace_okna(right, 1, 1);
+  aktivizuj(0);
+  int failed_reads = 0;
+  while (!quit) {
+    int key = next_key(&failed_reads);
+    if (key != ERR && !quit) act(key);
+  }
+  konec_menu();
+  set_shell_hooks(false);
+  drop_windows();
+  end_screen();
+}
 
 }  // namespace mirvo

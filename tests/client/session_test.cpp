@@ -236,7 +236,7 @@ TEST(CommandLine, NamedConfigFileIsCreatedWhenMissingAndShellFallsBack) {
   std::string created = read_file(bench.client_dir() + "/other.cfg");
   EXPECT_TRUE(contains(created, "[MIRVO]\nPort = 378\n")) << created;
   EXPECT_TRUE(contains(created, "Shell = Yes")) << created;
-  EXPECT_TRUE(contains(out, "MirvoShell is not available yet; using the command interpreter.\n"));
+  EXPECT_TRUE(contains(out, "MirvoShell needs a terminal; using the command interpreter.\n")) << out;
   EXPECT_TRUE(contains(out, "File transfer client")) << out;
   EXPECT_EQ(wait_for(server, 10), 0);
 }

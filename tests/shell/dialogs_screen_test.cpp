@@ -13,16 +13,6 @@
 namespace mirvo::testing {
 namespace {
 
-const std::string H = "\xe2\x94\x80";  // the line-drawing characters as the terminal shows them
-const std::string V = "\xe2\x94\x82";
-const std::string TL = "\xe2\x94\x8c", TR = "\xe2\x94\x90", BL = "\xe2\x94\x94", BR = "\xe2\x94\x98";
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 // One box shown by the driver program on an 80x25 terminal.
 class Box {
  public:

@@ -17,6 +17,18 @@
 
 namespace mirvo::testing {
 
+// The line-drawing characters as the terminal shows them.
+inline const std::string H = "\xe2\x94\x80";
+inline const std::string V = "\xe2\x94\x82";
+inline const std::string TL = "\xe2\x94\x8c", TR = "\xe2\x94\x90", BL = "\xe2\x94\x94", BR = "\xe2\x94\x98";
+
+// `s` `n` times over.
+inline std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 // One cell as a person sees it: its character (the bytes of one UTF-8
 // character) and whether it is shown in reverse video. A wide character
 // counts as one cell here.
@@ -108,6 +120,11 @@ class Screen {
     std::string out;
     run({"tmux", "-S", socket_, "display-message", "-p", "#{pane_dead}"}, &out);
     return out.rfind("1", 0) == 0;
+  }
+
+  // Gives the terminal a new size, as a person dragging its window does.
+  void resize(int columns, int rows) {
+    run({"tmux", "-S", socket_, "resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}, nullptr);
   }
 
   // The characters of `row` from `column` on, `count` cells of them.

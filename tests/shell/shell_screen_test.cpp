@@ -1,0 +1,114 @@
+// MirvoShell on a real terminal against a real server over a virtual cable:
+// the frame, the panels, their headers and footers, and how the shell ends.
+#include <gtest/gtest.h>
+#include <sys/utsname.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/shell_session.h"
+
+namespace mirvo::testing {
+namespace {
+
+std::string padded(std::string text, int width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// The frame, titles, headers, rows and footers at a terminal size.
+class Frame : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(Frame, StandsWhereThePersonExpectsIt) {
+  auto [columns, rows] = GetParam();
+  ShellSession s({.columns = columns, .rows = rows});
+  write_file(s.client_dir() + "/local.txt", std::string(1000, 'x'));
+  mkdir((s.server_dir() + "/remote_dir").c_str(), 0755);
+  ASSERT_TRUE(s.start()) << s.screen().text();
+  int half = columns / 2, width = half - 2;
+  auto cells = s.screen().cells();
+  ASSERT_GE(static_cast<int>(cells.size()), rows);
+
+  EXPECT_TRUE(contains(Screen::span(cells[0], 0, columns), "MirvoShell")) << Screen::span(cells[0], 0, columns);
+  // Top border with the two titles; the active (client) one in reverse video.
+  EXPECT_EQ(Screen::span(cells[1], 0, 2), TL + H);
+  EXPECT_EQ(Screen::span(cells[1], half - 1, 2), TR + TL);
+  EXPECT_EQ(Screen::span(cells[1], columns - 1, 1), TR);
+  EXPECT_EQ(Screen::span(cells[1], 2, 8), " Client ");
+  EXPECT_TRUE(Screen::reversed(cells[1], 2, 8));
+  EXPECT_EQ(Screen::span(cells[1], half + 2, 8), " Server ");
+  EXPECT_FALSE(Screen::reversed(cells[1], half + 2, 8));
+  struct utsname id;
+  ASSERT_EQ(uname(&id), 0);
+  std::string machine = std::string(" [") + id.machine + "/" + id.sysname + "] ";
+  EXPECT_EQ(Screen::span(cells[1], 10, machine.size()), machine);
+  EXPECT_EQ(Screen::span(cells[1], half + 10, machine.size()), machine);
+  // Path headers, exactly half - 2 wide, between the borders.
+  EXPECT_EQ(Screen::span(cells[2], 1, width), padded(real_path(s.client_dir()) + "/", width));
+  EXPECT_EQ(Screen::span(cells[2], half + 1, width), padded(real_path(s.server_dir()) + "/", width));
+  for (int row : {3, rows - 4}) {
+    EXPECT_EQ(Screen::span(cells[row], 1, half - 2), repeat(H, half - 2)) << row;
+    EXPECT_EQ(Screen::span(cells[row], half + 1, half - 2), repeat(H, half - 2)) << row;
+  }
+  // Vertical lines at 0, half - 1, half and the last column, rows 2 to LINES - 3.
+  for (int row = 2; row <= rows - 3; ++row) {
+    if (row == 3 || row == rows - 4) continue;
+    for (int column : {0, half - 1, half, columns - 1}) EXPECT_EQ(Screen::span(cells[row], column, 1), V) << row;
+  }
+  EXPECT_EQ(Screen::span(cells[rows - 2], 0, 1), BL);
+  EXPECT_EQ(Screen::span(cells[rows - 2], half - 1, 2), BR + BL);
+  EXPECT_EQ(Screen::span(cells[rows - 2], columns - 1, 1), BR);
+  // The panel windows: LINES - 8 rows from row 4, half - 2 columns at 1 and
+  // half + 1; the cursor bar over the whole width of the client's "..".
+  EXPECT_EQ(Screen::span(cells[4], 1, 3), "<..");
+  EXPECT_TRUE(Screen::reversed(cells[4], 1, width));
+  EXPECT_FALSE(cells[4][0].reverse || cells[4][half - 1].reverse);
+  EXPECT_EQ(Screen::span(cells[5], 1, 10), " local.txt");
+  EXPECT_EQ(Screen::span(cells[4], half + 1, 3), "<..");
+  EXPECT_FALSE(Screen::reversed(cells[4], half + 1, 1));
+  EXPECT_EQ(Screen::span(cells[5], half + 1, 11), "<remote_dir");
+  // With ShowSize and ShowDate the name column is half - 24 wide, then the
+  // size field and the date.
+  EXPECT_EQ(Screen::span(cells[5], 1 + 1 + (half - 24), 11), "      1000 ");
+  EXPECT_EQ(Screen::span(cells[rows - 5], 1, width), std::string(width, ' '));
+  // Footers: the totals lines.
+  EXPECT_EQ(Screen::span(cells[rows - 3], 1, 23), "     1 kB in    1 files");
+  EXPECT_EQ(Screen::span(cells[rows - 3], half + 1, 23), "     0 kB in    1 files");
+  // The function-key bar, COLS - 1 characters.
+  std::string bar = "  F2=FTP F3=View F4=Edit F5=Copy F6=Move F7=MkDir F8=Delete F9=Menu F10=LQuit ";
+  EXPECT_EQ(Screen::span(cells[rows - 1], 0, columns - 1), padded(bar, columns - 1).substr(0, columns - 1));
+  s.screen().keys({"F10"});
+  EXPECT_EQ(s.client_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Frame, ::testing::Values(std::pair{80, 25}, std::pair{132, 43}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.first) + "x" + std::to_string(p.param.second);
+                         });
+
+// F10 leaves the server waiting for its next client; Shift+F10 ends it;
+// Shift+F8 (F20 on these terminals) ends nothing.
+TEST(Quit, F10LeavesTheServerWaitingAndShiftF10EndsIt) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.screen().keys({"F10"});
+  EXPECT_EQ(s.client_exit(), 0);
+  EXPECT_TRUE(wait_until([&] { return contains(s.server().output(), "Server will wait for another connection"); },
+                         10))
+      << s.server().output();
+  EXPECT_EQ(s.server_exit(0.5), -1);  // still there, and now killed
+
+  ShellSession t;
+  ASSERT_TRUE(t.start());
+  t.screen().keys({"S-F8"});
+  t.screen().keys({"Tab"});  // something to see that the shell went on
+  EXPECT_TRUE(wait_until([&] { return Screen::reversed(t.screen().cells()[1], 41 + 1, 8); }, 10));
+  EXPECT_FALSE(t.screen().ended());
+  t.screen().keys({"S-F10"});
+  EXPECT_EQ(t.client_exit(), 0) << t.screen().text();
+  EXPECT_EQ(t.server_exit(), 0);
+  EXPECT_TRUE(contains(t.server().output(), "QUIT command received")) << t.server().output();
+}
+
+}  // namespace
+}  // namespace mirvo::testing
