@@ -6,12 +6,7 @@
 
 namespace mirvo {
 
-namespace {
-
-// Decodes the UTF-8 character at `at`; returns its length in bytes and
-// stores its code point, or returns 0 for a byte that does not start a
-// valid, shortest-form character.
-size_t decode(std::string_view text, size_t at, char32_t* code) {
+size_t utf8_decode(std::string_view text, size_t at, char32_t* code) {
   unsigned char lead = text[at];
   size_t length;
   char32_t value;
@@ -44,15 +39,13 @@ size_t decode(std::string_view text, size_t at, char32_t* code) {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-}  // namespace
-
 std::string screen_text(std::string_view text, int columns, int* used) {
   std::string out;
   int width = 0;
   bool multibyte = MB_CUR_MAX > 1;
   for (size_t at = 0; at < text.size();) {
     char32_t code = 0;
-    size_t length = decode(text, at, &code);
+    size_t length = utf8_decode(text, at, &code);
     int cells = 1;
     bool shown = length > 0 && !is_control(code) && (code < 0x80 || multibyte);
     if (shown && code >= 0x80) {

@@ -1,10 +1,75 @@
-// viewer.h — MirvoShell's internal text viewer.
+// viewer.h — MirvoShell's internal text viewer: a pager that reads its file
+// through a one-block cache, pages and scrolls by lines and sideways, jumps
+// to pages, searches forward and changes the tab width. The file side
+// (cache, line search, counting, line building, string search) needs no
+// screen and is declared here for its tests and the benchmark.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 namespace mirvo {
 
 // Shows the file `name` (relative to the current directory) full screen and
-// returns when the user leaves.
+// returns when the user leaves (Escape or F10). A file that cannot be
+// opened, or is not a regular file, gets a message box saying why instead.
 void viewer(const char* name);
+
+// The open file, valid between view_open and view_close.
+extern int64_t EndPos;       // the file's size in bytes
+extern int64_t pocetradku;   // its lines (a final newline starts no further line)
+extern int64_t pocetstran;   // its pages
+extern int64_t poslstrana;   // index of the top line of the last page
+extern int64_t LastPagePos;  // offset of that line
+extern int tab_size;         // distance of tab stops; 8 at first, kept for the run
+
+// Opens `name` for viewing with an empty cache (the block buffer, allocated
+// here when the link has not done it). Returns 0, or an errno value: the
+// open's own, or EISDIR or EINVAL for a folder or anything not a regular
+// file. Sets EndPos; the counts wait for spocitej.
+int view_open(const char* name);
+
+// Closes the file view_open opened; nothing when none is open.
+void view_close();
+
+// The file's byte at `position` (0 to 255) through the one-block cache;
+// every offset at or past the end reads as a newline.
+int soubor(int64_t position);
+
+// Where the line before the line starting at `position` starts: after the
+// last newline before position - 1, or 0 when there is none.
+int64_t findprevnl(int64_t position);
+
+// Where the line after the one starting at `position` starts; `position`
+// itself when that line ends without a newline or position is at the end.
+int64_t findnextnl(int64_t position);
+
+// Counts the lines (one scan of the file in whole blocks) and sets the page
+// figures for pages of `page_rows` lines.
+void spocitej(int page_rows);
+
+// Sets pocetstran, poslstrana and LastPagePos from the line count for pages
+// of `page_rows` lines, without scanning the file again.
+void count_pages(int page_rows);
+
+// The display text of the line starting at `position`: `start_ch`
+// characters skipped (a tab is one), then at most `columns` - 1 screen
+// columns, tabs expanded to stops every tab_size columns counted from the
+// first shown column. Control characters and undecodable bytes show as
+// "?" (a carriage return just before the newline ends the line unseen).
+// In a multibyte locale UTF-8 characters are shown whole, wide ones taking
+// two columns; otherwise every byte above 127 is a "?".
+std::string ctiradek(int64_t position, int start_ch, int columns);
+
+// A line found by find_string: its index and the offset where it starts.
+struct FoundLine {
+  int64_t line = -1;  // -1: not found
+  int64_t offset = 0;
+};
+
+// The first line at or after line `line` (which starts at `position`) that
+// holds `text` exactly (case-sensitive, every occurrence considered). An
+// empty text, or one holding a newline, is never found.
+FoundLine find_string(const std::string& text, int64_t line, int64_t position);
 
 }  // namespace mirvo
