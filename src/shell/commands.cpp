@@ -214,10 +214,23 @@ void open_progress(const char* path, uint32_t size) {
   doupdate();
 }
 
+// The bar's first `cells` cells as full blocks; where the terminal's
+// character set has no such character, the curses block stands in.
+void draw_bar(int cells) {
+  if (MB_CUR_MAX > 1) {
+    const wchar_t full_block[] = {L'\u2588', L'\0'};
+    cchar_t block;
+    setcchar(&block, full_block, A_NORMAL, 0, nullptr);
+    mvwhline_set(pwincent, 2, 1, &block, cells);
+  } else {
+    mvwhline(pwincent, 2, 1, ACS_BLOCK, cells);
+  }
+}
+
 void update_progress(uint32_t pos) {
   if (pwincent == nullptr) return;
   int cells = progress_cells(pos, celkova_delka, getmaxx(pwincent) - 2);
-  if (cells > 0) mvwhline(pwincent, 2, 1, ACS_BLOCK, cells);
+  if (cells > 0) draw_bar(cells);
   update_panels();
   doupdate();
 }
