@@ -129,7 +129,7 @@ int with_terminal_lent(Run run) {
   if (pwinl != nullptr) touchwin(pwinl);
   if (pwinr != nullptr) touchwin(pwinr);
   update_panels();
-  refresh();
+  doupdate();
   return status;
 }
 

@@ -258,6 +258,33 @@ TEST(ShellCommands, ParentEntryIsRefusedWithAMessage) {
   EXPECT_FALSE(path_exists(shell.remote("a")));
 }
 
+// Entries that name more than the one entry the user sees are refused:
+// a drive in the drive list, and a name of blanks alone, which the listing
+// cannot tell from no name at all.
+TEST(ShellCommands, DrivesAndBlankNamesAreRefused) {
+  Shell shell;
+  for (const char* name : {"   ", "a", "b"}) write_file(shell.local(name), "x");
+  ASSERT_TRUE(shell.start());
+  shell.keys({"Down"});
+  ASSERT_TRUE(wait_until([&] { return shell.cursor_row(LEFT) == FIRST_ROW + 1; }, 10));
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_for("This entry's name can not be handed over."));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone("handed over"));
+  for (const char* name : {"   ", "a", "b"}) EXPECT_TRUE(path_exists(shell.local(name))) << name;
+
+  shell.keys({"/"});
+  ASSERT_TRUE(shell.wait_shows(LEFT, "/"));
+  ASSERT_TRUE(shell.cursor_to(LEFT, "/"));
+  shell.keys({"F5"});
+  EXPECT_TRUE(shell.wait_for("The list of drives holds no files."));
+  shell.keys({"Enter"});
+  EXPECT_TRUE(shell.wait_gone("list of drives"));
+  EXPECT_TRUE(std::filesystem::is_empty(shell.remote("")));
+}
+
 // A panel entry stands for that one entry, whatever characters its name
 // holds, on this side and on the server's.
 class ShellLiteralNames : public ::testing::TestWithParam<int> {};
