@@ -1,22 +1,451 @@
-// commands.cpp — placeholder until the file commands are built: each says so.
+// commands.cpp — the shell's file commands, the external commands and the
+// interpreter, and the progress box and overwrite question.
 #include "shell/commands.h"
 
+#include <fcntl.h>
+#include <ftw.h>
+#include <panel.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/interpreter.h"
+#include "config/global.h"
+#include "files/dirops.h"
+#include "files/match.h"
+#include "files/paths.h"
+#include "files/tree.h"
+#include "link/primitives.h"
+#include "protocol/progress.h"
+#include "protocol/strings.h"
+#include "protocol/words.h"
 #include "shell/dialogs.h"
+#include "shell/names.h"
+#include "shell/screen.h"
+#include "shell/settings.h"
+#include "shell/viewer.h"
 
 namespace mirvo {
 
 namespace {
-int not_built() { return MessageBox("This command is not built yet.", mb_type(MB_SET_OK, 0)), -1; }
+
+constexpr const char* FTP_CLIENT = "[ftp client]";
+constexpr int PROGRESS_ROWS = 4;
+constexpr int PROGRESS_COLUMNS = 60;
+constexpr int NEW_DIR_SIZE = 100;
+
+// The progress box while a file crosses, and the size of that file.
+WINDOW* pwincent = nullptr;
+PANEL* ppancent = nullptr;
+uint32_t celkova_delka = 0;
+
+// Set while a server file is copied into its private folder for a view:
+// nothing there can be overwritten, so nothing is asked.
+bool viewing_copy = false;
+
+void tell(const char* text) { MessageBox(text, mb_type(MB_SET_OK, 0)); }
+
+bool blank(const char* text) {
+  if (text == nullptr) return true;
+  for (; *text != '\0'; ++text)
+    if (*text != ' ' && *text != '\t') return false;
+  return true;
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The name of entry `index` when it can stand for that one entry: a listing
+// pads names with blanks, so a name of blanks alone comes back empty (and
+// an empty template names everything), and a name with "/" in it names
+// something elsewhere. Else an empty text, after telling the user.
+std::string entry_name(Panel& panel, int index) {
+  std::string name = vyjisti_jmeno(panel, index);
+  if (name.empty() || name.find('/') != std::string::npos) {
+    tell("This entry's name can not be handed over.");
+    return {};
+  }
+  return name;
+}
+
+// The template for entry `index` (empty when its name was refused).
+std::string entry_template(Panel& panel, int index) {
+  std::string name = entry_name(panel, index);
+  return name.empty() ? name : literal_template(name.c_str());
+}
+
+bool in_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LIST_MARKER) == 0; }
+
+// The drive list names whole drives: copying, moving or deleting one, or
+// making a directory there, would reach far beyond what the user sees.
+bool refused_in_drive_list(const Panel& panel) {
+  if (!in_drive_list(panel)) return false;
+  tell("The list of drives holds no files. Enter a drive first.");
+  return true;
+}
+
+// This process's current directory, held open so that the way back works
+// whatever its name.
+class HereGuard {
+ public:
+  HereGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~HereGuard() { back(); }
+  HereGuard(const HereGuard&) = delete;
+  HereGuard& operator=(const HereGuard&) = delete;
+  void back() {
+    if (fd_ < 0) return;
+    if (fchdir(fd_) != 0) {
+      // Gone meanwhile: the panel's next load says where we are.
+    }
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Hands the terminal over for `run` and takes it back, repainting all.
+template <typename Run>
+int with_terminal_lent(Run run) {
+  def_prog_mode();
+  curs_set(original_cursor);
+  endwin();
+  shell_screen_up = 0;  // transfers of the interpreter report on the console
+  int status = run();
+  shell_screen_up = 1;
+  reset_prog_mode();
+  curs_set(0);
+  clearok(curscr, TRUE);
+  touchwin(stdscr);
+  if (pwinl != nullptr) touchwin(pwinl);
+  if (pwinr != nullptr) touchwin(pwinr);
+  update_panels();
+  doupdate();
+  return status;
+}
+
+// Shows the file `name` of the current directory: the Viewer command, or
+// the internal viewer when none is set.
+void show_file(const char* name) {
+  if (path_to_viewer[0] != '\0')
+    execute_command(path_to_viewer, name);
+  else
+    viewer(name);
+}
+
+bool regular_file_here(const char* name) {
+  struct stat st;
+  return lstat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Shows the server's file at `index` through a copy in a private folder
+// inside TempDir, then removes the copy and the folder.
+void view_remote(Panel& panel, int index, const std::string& name) {
+  if (path_to_temp[0] == '\0') {
+    tell("Path to TMP is not set!");
+    return;
+  }
+  char folder[PATH_BUF];
+  if (make_view_folder(path_to_temp, folder, sizeof folder) != 0) {
+    tell("Can not make a folder for the copy in TempDir.");
+    return;
+  }
+  HereGuard here;
+  if (chdir(folder) != 0) {
+    remove_view_folder(folder);
+    tell("Can not make a folder for the copy in TempDir.");
+    return;
+  }
+  viewing_copy = true;
+  kopirovat(panel, index);
+  viewing_copy = false;
+  if (regular_file_here(name.c_str()))
+    show_file(name.c_str());
+  else
+    tell("The file could not be copied for viewing.");
+  here.back();
+  remove_view_folder(folder);
+}
+
+// The first entry from index 1 on named `name` by the case rule, or -1.
+int find_entry(Panel& panel, const char* name) {
+  for (int i = 1; i < panel.count; ++i) {
+    const char* shown = vyjisti_jmeno(panel, i);
+    bool same = _case_sensitive ? std::strcmp(shown, name) == 0 : strcasecmp(shown, name) == 0;
+    if (same) return i;
+  }
+  return -1;
+}
+
+int remove_one(const char* path, const struct stat*, int, struct FTW*) {
+  std::remove(path);
+  return 0;
+}
+
+// The progress box's hooks.
+void close_progress() {
+  if (pwincent == nullptr) return;
+  if (ppancent != nullptr) del_panel(ppancent);
+  delwin(pwincent);
+  ppancent = nullptr;
+  pwincent = nullptr;
+  update_panels();
+}
+
+void open_progress(const char* path, uint32_t size) {
+  close_progress();
+  celkova_delka = size;
+  int width = std::min(PROGRESS_COLUMNS, COLS);
+  pwincent = newwin(PROGRESS_ROWS, width, std::max(0, (LINES - 5) / 2), (COLS - width) / 2);
+  if (pwincent == nullptr) return;
+  ppancent = new_panel(pwincent);
+  box(pwincent, 0, 0);
+  mvwaddstr(pwincent, 1, 1, screen_text(path, width - 2).c_str());
+  update_panels();
+  doupdate();
+}
+
+// The bar's first `cells` cells as full blocks; where the terminal's
+// character set has no such character, the curses block stands in.
+void draw_bar(int cells) {
+  if (MB_CUR_MAX > 1) {
+    const wchar_t full_block[] = {L'\u2588', L'\0'};
+    cchar_t block;
+    setcchar(&block, full_block, A_NORMAL, 0, nullptr);
+    mvwhline_set(pwincent, 2, 1, &block, cells);
+  } else {
+    mvwhline(pwincent, 2, 1, ACS_BLOCK, cells);
+  }
+}
+
+void update_progress(uint32_t pos) {
+  if (pwincent == nullptr) return;
+  int cells = progress_cells(pos, celkova_delka, getmaxx(pwincent) - 2);
+  if (cells > 0) draw_bar(cells);
+  update_panels();
+  doupdate();
+}
+
+int ask_overwrite(const char* path) {
+  if (viewing_copy) return 0;
+  std::string question = "File '" + std::string(path) + "' already exists. Do you want to overwrite it?";
+  switch (MessageBox(question.c_str(), mb_type(MB_SET_YESNOCANCEL, 0))) {
+    case MB_YES:
+      return 1;
+    case MB_NO:
+      return 0;
+    default:
+      return -1;  // Cancel, or no box could be shown: nothing is overwritten
+  }
+}
+
 }  // namespace
 
-int execute_command(const char*, const char*) { return not_built(); }
-int kopirovat(Panel&, int) { return not_built(); }
-int mazat(Panel&, int) { return not_built(); }
-int presouvat(Panel&, int) { return not_built(); }
-void process_entries(Panel&, EntryOperation) { not_built(); }
-void view_file(Panel&) { not_built(); }
-void edit_file(Panel&) { not_built(); }
-void make_directory(Panel&) { not_built(); }
-void set_shell_hooks(bool) {}
+std::string literal_template(const char* name) {
+  std::string out;
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (*p == '*' || *p == '?' || *p == '[' || *p == '\\') out += '\\';
+    out += *p;
+  }
+  if (out.size() >= 3 && is_letter(out[0]) && out[1] == ':' && out[2] == '\\') out.insert(0, "./");
+  return out;
+}
+
+int run_command_line(const char* command, const char* argument) {
+  std::string script = command;
+  std::string arg;
+  bool with_argument = argument != nullptr && argument[0] != '\0';
+  if (with_argument) {
+    // The argument reaches the command processor as $1, which it hands on
+    // as one word without reading what is in it.
+    script += " \"$1\"";
+    arg = argument[0] == '-' ? std::string("./") + argument : std::string(argument);
+  }
+  std::fflush(stdout);
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGQUIT, SIG_DFL);
+    if (with_argument)
+      execl("/bin/sh", "sh", "-c", script.c_str(), "sh", arg.c_str(), static_cast<char*>(nullptr));
+    else
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  if (pid > 0) {
+    int raw = 0;
+    pid_t done;
+    while ((done = waitpid(pid, &raw, 0)) < 0 && errno == EINTR) {
+    }
+    if (done == pid) status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  return status;
+}
+
+int make_view_folder(const char* temp_dir, char* folder, size_t size) {
+  int length = std::snprintf(folder, size, "%s/mirvo-view-XXXXXX", temp_dir);
+  if (length < 0 || static_cast<size_t>(length) >= size) return -1;
+  return mkdtemp(folder) != nullptr ? 0 : -1;
+}
+
+void remove_view_folder(const char* folder) { nftw(folder, remove_one, 16, FTW_DEPTH | FTW_PHYS); }
+
+int progress_cells(uint32_t pos, uint32_t total, int width) {
+  if (total == 0 || width <= 0) return 0;
+  uint64_t cells = uint64_t{std::min(pos, total)} * static_cast<uint64_t>(width) / total;
+  return static_cast<int>(cells);
+}
+
+int execute_command(const char* command, const char* argument) {
+  if (blank(command)) {
+    tell("Command is not defined.");
+    return -1;
+  }
+  if (std::strcmp(command, FTP_CLIENT) == 0) {
+    return with_terminal_lent([] { return do_client(1, nullptr) == 0 ? INTERPRETER_LEFT : 0; });
+  }
+  return with_terminal_lent([&] { return run_command_line(command, argument); });
+}
+
+int kopirovat(Panel& panel, int index) {
+  std::string template_ = entry_template(panel, index);
+  if (template_.empty()) return -1;
+  if (!panel.remote) return do_send_files(template_.c_str());
+  write_word(M_GET);
+  send_string(template_.c_str());
+  return receive_files();
+}
+
+int mazat(Panel& panel, int index) {
+  std::string template_ = entry_template(panel, index);
+  if (template_.empty()) return -1;
+  if (!panel.remote) return delete_files(template_.c_str());
+  write_word(M_DEL);
+  send_string(template_.c_str());
+  // Taken unsigned: the server's failure answers are not offered for retry,
+  // the reloaded panel shows what is left.
+  return read_word();
+}
+
+int presouvat(Panel& panel, int index) {
+  int copied = kopirovat(panel, index);
+  return copied == 0 ? mazat(panel, index) : copied;
+}
+
+void process_entries(Panel& panel, EntryOperation operation) {
+  if (refused_in_drive_list(panel)) return;
+  int done = 0;
+  for (int j = 0; j < panel.count; ++j) {
+    if (!panel.selected[j]) continue;
+    int result = operation(panel, j);
+    while (result < 0) {
+      std::string question = "An error occured with '" + std::string(vyjisti_jmeno(panel, j)) + "'.";
+      int answer = MessageBox(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
+      if (answer == MB_RETRY) {
+        result = operation(panel, j);
+      } else if (answer == MB_IGNORE) {
+        break;
+      } else {
+        vypis_podpis(panel);  // the entries done so far are no longer selected
+        return;
+      }
+    }
+    panel.selected[j] = 0;
+    int row = j - panel.top;
+    if (row >= 0 && row < page_rows()) prekresli_radek(panel, row);
+    ++done;
+  }
+  if (done == 0 && panel.cursor >= 0 && panel.cursor < panel.count) {
+    if (std::strcmp(vyjisti_jmeno(panel, panel.cursor), "..") == 0)
+      tell("The '..' stands for parent dir. You can't copy nor delete it.");
+    else
+      operation(panel, panel.cursor);
+  }
+  vypis_podpis(panel);
+}
+
+void view_file(Panel& panel) {
+  int index = panel.cursor;
+  if (index < 0 || index >= panel.count || is_directory_entry(panel, index)) return;
+  std::string name = entry_name(panel, index);
+  if (name.empty()) return;
+  if (panel.remote) {
+    view_remote(panel, index, name);
+    return;
+  }
+  HereGuard here;
+  if (!change_dir(panel.path, nullptr)) {
+    tell("Can not change to that directory.");
+    return;
+  }
+  show_file(name.c_str());
+}
+
+void edit_file(Panel& panel) {
+  int index = panel.cursor;
+  if (index < 0 || index >= panel.count || is_directory_entry(panel, index)) return;
+  if (panel.remote) {
+    tell("Remote files editting is not supported yet.");
+    return;
+  }
+  std::string name = entry_name(panel, index);
+  if (name.empty()) return;
+  {
+    HereGuard here;
+    if (!change_dir(panel.path, nullptr)) {
+      tell("Can not change to that directory.");
+      return;
+    }
+    execute_command(path_to_editor, name.c_str());
+  }
+  prekresli_stranku(panel);
+}
+
+void make_directory(Panel& panel) {
+  if (refused_in_drive_list(panel)) return;
+  char name[NEW_DIR_SIZE] = "";
+  if (!EditBox("MkDir", "Enter name of new directory", name, sizeof name) || name[0] == '\0') return;
+  bool made;
+  if (panel.remote) {
+    write_word(M_MD);
+    send_string(name);
+    made = read_word() == M_OK;
+  } else {
+    made = make_directory(name) == 0;
+  }
+  if (!made) tell("Can not create that directory.");
+  obnov_soucasne(panel);
+  int found = find_entry(panel, name);
+  if (found < 0) return;
+  panel.cursor = found;
+  // The cursor stays on the page, where the user sees it.
+  if (panel.cursor >= panel.top + page_rows()) panel.top = panel.cursor - page_rows() + 1;
+  prekresli_stranku(panel);
+}
+
+void set_shell_hooks(bool on) {
+  shell_q_overwrite = on ? ask_overwrite : nullptr;
+  shell_open_copyinfo = on ? open_progress : nullptr;
+  shell_update_copyinfo = on ? update_progress : nullptr;
+  shell_close_copyinfo = on ? close_progress : nullptr;
+  if (!on) close_progress();
+}
 
 }  // namespace mirvo

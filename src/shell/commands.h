@@ -4,6 +4,10 @@
 // shows while the shell runs.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "shell/panels.h"
 
 namespace mirvo {
@@ -12,8 +16,13 @@ namespace mirvo {
 using EntryOperation = int (*)(Panel& panel, int index);
 
 // Runs the external command line `command` with `argument` as one argument,
-// or the command interpreter for "[ftp client]"; returns its status.
+// or the command interpreter for "[ftp client]"; returns its status. The
+// shell's screen is handed back to the terminal meanwhile and repainted
+// whole afterwards. An absent or blank command: "Command is not defined."
+// and -1. After the interpreter, INTERPRETER_LEFT tells that it ended the
+// connection (a hang-up or termination signal): nothing more may be sent.
 int execute_command(const char* command, const char* argument);
+constexpr int INTERPRETER_LEFT = -2;
 // Per-entry operations: copy to the other side, delete, move to the other side.
 int kopirovat(Panel& panel, int index);
 int mazat(Panel& panel, int index);
@@ -28,5 +37,32 @@ void make_directory(Panel& panel);
 // Points the transfer code's progress and overwrite hooks at the shell's
 // boxes (`on` true) or back to the console.
 void set_shell_hooks(bool on);
+
+// The template that names exactly the entry `name` in the current
+// directory of either side: "*", "?", "[" and backslash each get a
+// backslash in front, and a name that would read as a drive path ("x:\...")
+// gets "./" in front.
+std::string literal_template(const char* name);
+
+// Runs `command` through the system's command processor, with `argument`
+// (when not empty) as its one last argument, never read by the command
+// processor itself; an argument starting with "-" goes as "./" and the
+// argument, so that no program takes it for an option. The interrupt and
+// quit keys reach the command, not this process, while it runs. Returns the
+// command's exit status, 128 + the signal that ended it, or -1 when it could
+// not be started.
+int run_command_line(const char* command, const char* argument);
+
+// Makes a fresh folder, readable only by this user, inside `temp_dir` for
+// one viewing of a server file; its path goes into `folder` (`size` bytes).
+// Returns 0, or -1 when none could be made.
+int make_view_folder(const char* temp_dir, char* folder, size_t size);
+// Removes the folder `folder` with everything in it, never following a link
+// out of it.
+void remove_view_folder(const char* folder);
+
+// Full cells of a progress bar `width` cells long after `pos` of `total`
+// bytes: pos * width / total, truncated, without overflow for any size.
+int progress_cells(uint32_t pos, uint32_t total, int width);
 
 }  // namespace mirvo

@@ -253,7 +253,10 @@ void act(int key) {
       MessageBox(HELP_TEXT, mb_type(MB_SET_OK, 0));
       break;
     case KEY_F(2):
-      execute_command("[ftp client]", "");
+      if (execute_command("[ftp client]", "") == INTERPRETER_LEFT) {
+        quit = true;  // the interpreter has ended the connection already
+        break;
+      }
       nacti_obsah_s_cestou(left);
       nacti_obsah_s_cestou(right);
       lay_out();

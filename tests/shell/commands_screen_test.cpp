@@ -1,0 +1,591 @@
+// The shell's file commands as a person uses them: the real client in a
+// terminal against a real server over a virtual cable, keys typed, the
+// screen read back, and both disks checked afterwards.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "../support/shell_session.h"
+
+namespace mirvo::testing {
+namespace {
+
+constexpr int LEFT = 0, RIGHT = 1;
+constexpr int FIRST_ROW = 4, LAST_ROW = 20;  // the panel windows on an 80 x 25 terminal
+
+std::string random_bytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+bool is_dir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// MirvoShell against a server on an 80 x 25 terminal, with selected
+// entries marked "*". `shell_settings` are further lines of the client's
+// "[MIRVOSHELL]" section, `settings` extra "[MIRVO]" lines.
+class Shell {
+ public:
+  explicit Shell(const std::string& shell_settings = "", const std::string& settings = "")
+      : session_({.settings = settings, .shell_settings = "UseMarks = Yes\n" + shell_settings}) {}
+
+  Screen& screen() { return session_.screen(); }
+  std::string local(const std::string& name) const { return session_.client_dir() + "/" + name; }
+  std::string remote(const std::string& name) const { return session_.server_dir() + "/" + name; }
+
+  // Starts both sides and waits until both panels are loaded.
+  bool start() { return session_.start(); }
+
+  // start, then makes the panel of `side` active with its cursor on `name`.
+  bool start_at(int side, const std::string& name) {
+    if (!start()) return false;
+    if (side == RIGHT) keys({"Tab"});
+    return wait_until([&] { return cursor_row(side) >= 0; }, 10) && cursor_to(side, name);
+  }
+
+  // The screen row showing the entry `name` in the panel of `side`, or -1.
+  int row_of(int side, const std::string& name) {
+    auto cells = screen().cells();
+    int column = name_column(side);
+    for (int row = FIRST_ROW; row <= LAST_ROW && row < static_cast<int>(cells.size()); ++row) {
+      std::string text = Screen::span(cells[row], column, static_cast<int>(name.size()) + 1);
+      if (text == name + " ") return row;
+    }
+    return -1;
+  }
+
+  // True when the panel of `side` shows an entry `name`.
+  bool shows(int side, const std::string& name) { return row_of(side, name) >= 0; }
+  bool wait_shows(int side, const std::string& name, bool shown = true) {
+    return wait_until([&] { return shows(side, name) == shown; }, 20);
+  }
+
+  // The row of the cursor bar in the panel of `side`, or -1.
+  int cursor_row(int side) {
+    auto cells = screen().cells();
+    for (int row = FIRST_ROW; row <= LAST_ROW && row < static_cast<int>(cells.size()); ++row)
+      if (Screen::reversed(cells[row], name_column(side), 10)) return row;
+    return -1;
+  }
+
+  // The mark beside the entry `name` ("*" for a selected file with marks on).
+  std::string mark_of(int side, const std::string& name) {
+    int row = row_of(side, name);
+    if (row < 0) return "";
+    return Screen::span(screen().cells()[row], name_column(side) - 1, 1);
+  }
+
+  // Moves the cursor of the active panel `side` onto `name`.
+  bool cursor_to(int side, const std::string& name) {
+    for (int step = 0; step < 40; ++step) {
+      int want = row_of(side, name), at = cursor_row(side);
+      if (want < 0 || at < 0) return false;
+      if (want == at) return true;
+      screen().keys({want > at ? "Down" : "Up"});
+      wait_until([&] { return cursor_row(side) != at; }, 5);
+    }
+    return false;
+  }
+
+  // Selects the entries `names` of the active panel `side` with Insert.
+  bool select(int side, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (!cursor_to(side, name)) return false;
+      screen().keys({"IC"});
+      if (!wait_until([&] { return mark_of(side, name) == "*"; }, 10)) return false;
+    }
+    return true;
+  }
+
+  void keys(const std::vector<std::string>& names) { screen().keys(names); }
+  bool wait_for(const std::string& text, double seconds = 20) { return screen().wait_for_text(text, seconds); }
+  bool wait_gone(const std::string& text, double seconds = 20) {
+    return wait_until([&] { return !contains(screen().text(), text); }, seconds);
+  }
+
+ private:
+  static int name_column(int side) { return side == LEFT ? 2 : 42; }
+
+  ShellSession session_;
+};
+
+// Copy, move and delete in both directions, on the selection or on the
+// cursor's entry alone.
+struct Direction {
+  int side;          // the panel the command starts from
+  bool selection;    // two entries selected, else the cursor's entry only
+};
+void PrintTo(const Direction& d, std::ostream* out) {
+  *out << (d.side == LEFT ? "from client" : "from server") << (d.selection ? ", selection" : ", cursor");
+}
+
+class ShellCommand : public ::testing::TestWithParam<Direction> {
+ protected:
+  // Files a, b, c on the side the command starts from; the others' folder
+  // is empty. Makes that panel active and picks the entries.
+  std::vector<std::string> prepare(Shell& shell) {
+    const Direction& d = GetParam();
+    for (const char* name : {"a", "b", "c"})
+      write_file(from(shell, name), std::string("content of ") + name);
+    EXPECT_TRUE(shell.start());
+    if (d.side == RIGHT) shell.keys({"Tab"});
+    EXPECT_TRUE(wait_until([&] { return shell.cursor_row(d.side) == FIRST_ROW; }, 10));
+    std::vector<std::string> picked = {"a", "c"};
+    if (d.selection) {
+      EXPECT_TRUE(shell.select(d.side, picked));
+    } else {
+      picked = {"b"};
+      EXPECT_TRUE(shell.cursor_to(d.side, "b"));
+    }
+    return picked;
+  }
+  std::string from(Shell& shell, const std::string& name) {
+    return GetParam().side == LEFT ? shell.local(name) : shell.remote(name);
+  }
+  std::string to(Shell& shell, const std::string& name) {
+    return GetParam().side == LEFT ? shell.remote(name) : shell.local(name);
+  }
+  static bool picked(const std::vector<std::string>& names, const std::string& name) {
+    for (const auto& n : names)
+      if (n == name) return true;
+    return false;
+  }
+};
+
+TEST_P(ShellCommand, F5CopiesWhatWasPickedAndNothingElse) {
+  Shell shell;
+  auto names = prepare(shell);
+  shell.keys({"F5"});
+  int other = 1 - GetParam().side;
+  for (const auto& n : names) EXPECT_TRUE(shell.wait_shows(other, n)) << n;
+  for (const char* name : {"a", "b", "c"}) {
+    EXPECT_TRUE(path_exists(from(shell, name))) << name;
+    if (picked(names, name)) {
+      EXPECT_EQ(read_file(to(shell, name)), std::string("content of ") + name);
+    } else {
+      EXPECT_FALSE(path_exists(to(shell, name))) << name;
+    }
+  }
+  // The selection is spent.
+  for (const auto& n : names) EXPECT_EQ(shell.mark_of(GetParam().side, n), " ") << n;
+}
+
+TEST_P(ShellCommand, F6MovesWhatWasPicked) {
+  Shell shell;
+  auto names = prepare(shell);
+  shell.keys({"F6"});
+  for (const auto& n : names) EXPECT_TRUE(shell.wait_shows(GetParam().side, n, false)) << n;
+  for (const char* name : {"a", "b", "c"}) {
+    EXPECT_EQ(path_exists(from(shell, name)), !picked(names, name)) << name;
+    if (picked(names, name)) {
+      EXPECT_EQ(read_file(to(shell, name)), std::string("content of ") + name);
+    }
+  }
+}
+
+TEST_P(ShellCommand, F8AnsweredNoKeepsAllAndEnterDeletesWhatWasPicked) {
+  Shell shell;
+  auto names = prepare(shell);
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"n"});
+  ASSERT_TRUE(shell.wait_gone("Delete file(s)?"));
+  for (const char* name : {"a", "b", "c"}) EXPECT_TRUE(path_exists(from(shell, name))) << name;
+
+  // The answer No reloads nothing; the selection still stands.
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"Enter"});
+  for (const auto& n : names) EXPECT_TRUE(shell.wait_shows(GetParam().side, n, false)) << n;
+  for (const char* name : {"a", "b", "c"}) EXPECT_EQ(path_exists(from(shell, name)), !picked(names, name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellCommand,
+                         ::testing::Values(Direction{LEFT, false}, Direction{LEFT, true}, Direction{RIGHT, false},
+                                           Direction{RIGHT, true}));
+
+class ShellMkDir : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShellMkDir, F7MakesTheDirectoryAndPutsTheCursorOnIt) {
+  int side = GetParam();
+  Shell shell;
+  for (const char* name : {"a", "b"}) write_file((side == LEFT ? shell.local(name) : shell.remote(name)), "x");
+  ASSERT_TRUE(shell.start());
+  if (side == RIGHT) shell.keys({"Tab"});
+  ASSERT_TRUE(wait_until([&] { return shell.cursor_row(side) == FIRST_ROW; }, 10));
+  shell.keys({"F7"});
+  ASSERT_TRUE(shell.wait_for("Enter name of new directory"));
+  shell.screen().type("newdir");
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_shows(side, "newdir"));
+  EXPECT_TRUE(is_dir(side == LEFT ? shell.local("newdir") : shell.remote("newdir")));
+  EXPECT_TRUE(wait_until([&] { return shell.cursor_row(side) == shell.row_of(side, "newdir"); }, 10));
+  EXPECT_FALSE(is_dir(side == LEFT ? shell.remote("newdir") : shell.local("newdir")));
+
+  // Cancelled, nothing is made.
+  shell.keys({"F7"});
+  ASSERT_TRUE(shell.wait_for("Enter name of new directory"));
+  shell.screen().type("other");
+  shell.keys({"Escape"});
+  ASSERT_TRUE(shell.wait_gone("Enter name of new directory"));
+  EXPECT_FALSE(path_exists(side == LEFT ? shell.local("other") : shell.remote("other")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellMkDir, ::testing::Values(LEFT, RIGHT));
+
+TEST(ShellCommands, ParentEntryIsRefusedWithAMessage) {
+  Shell shell;
+  write_file(shell.local("a"), "x");
+  ASSERT_TRUE(shell.start());
+  shell.keys({"F5"});
+  // Wrapped in the box to 56 columns.
+  EXPECT_TRUE(shell.wait_for("The '..' stands for parent dir. You can't copy nor"));
+  EXPECT_TRUE(shell.wait_for("delete it."));
+  shell.keys({"Enter"});
+  EXPECT_TRUE(shell.wait_gone("stands for parent dir"));
+  EXPECT_FALSE(path_exists(shell.remote("a")));
+}
+
+// Entries that name more than the one entry the user sees are refused:
+// a drive in the drive list, and a name of blanks alone, which the listing
+// cannot tell from no name at all.
+TEST(ShellCommands, DrivesAndBlankNamesAreRefused) {
+  Shell shell;
+  for (const char* name : {"   ", "a", "b"}) write_file(shell.local(name), "x");
+  ASSERT_TRUE(shell.start());
+  shell.keys({"Down"});
+  ASSERT_TRUE(wait_until([&] { return shell.cursor_row(LEFT) == FIRST_ROW + 1; }, 10));
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_for("This entry's name can not be handed over."));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone("handed over"));
+  for (const char* name : {"   ", "a", "b"}) EXPECT_TRUE(path_exists(shell.local(name))) << name;
+
+  shell.keys({"/"});
+  ASSERT_TRUE(shell.wait_shows(LEFT, "/"));
+  ASSERT_TRUE(shell.cursor_to(LEFT, "/"));
+  shell.keys({"F5"});
+  EXPECT_TRUE(shell.wait_for("The list of drives holds no files."));
+  shell.keys({"Enter"});
+  EXPECT_TRUE(shell.wait_gone("list of drives"));
+  EXPECT_TRUE(std::filesystem::is_empty(shell.remote("")));
+}
+
+// A panel entry stands for that one entry, whatever characters its name
+// holds, on this side and on the server's.
+class ShellLiteralNames : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShellLiteralNames, F8OnStarLeavesTheRestAndF5OfBracketsCopiesOneFile) {
+  int side = GetParam();
+  Shell shell;
+  for (const char* name : {"*", "a", "b", "[x]", "x"}) {
+    write_file(shell.local(name), std::string("client ") + name);
+    write_file(shell.remote(name), std::string("server ") + name);
+  }
+  ASSERT_TRUE(shell.start());
+  if (side == RIGHT) shell.keys({"Tab"});
+  auto mine = [&](const std::string& n) { return side == LEFT ? shell.local(n) : shell.remote(n); };
+  auto theirs = [&](const std::string& n) { return side == LEFT ? shell.remote(n) : shell.local(n); };
+
+  ASSERT_TRUE(shell.cursor_to(side, "*"));
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_shows(side, "*", false));
+  EXPECT_FALSE(path_exists(mine("*")));
+  for (const char* name : {"a", "b", "[x]", "x"}) EXPECT_TRUE(path_exists(mine(name))) << name;
+
+  // The other side's "x" would be overwritten (and asked about) if "[x]"
+  // were read as a set.
+  std::remove(theirs("[x]").c_str());
+  ASSERT_TRUE(shell.cursor_to(side, "[x]"));
+  shell.keys({"F5"});
+  EXPECT_TRUE(wait_until([&] { return read_file(theirs("[x]")) == read_file(mine("[x]")); }, 20));
+  EXPECT_TRUE(shell.wait_shows(1 - side, "[x]"));
+  EXPECT_EQ(read_file(theirs("x")), std::string(side == LEFT ? "server x" : "client x"));
+  EXPECT_FALSE(contains(shell.screen().text(), "already exists"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellLiteralNames, ::testing::Values(LEFT, RIGHT));
+
+// A selected entry that fails: the server has a directory where the file
+// should go, and Overwritting lets the copy try to replace it.
+class ShellFailure : public ::testing::TestWithParam<char> {};
+
+TEST_P(ShellFailure, AbortRetryIgnoreDoWhatTheySay) {
+  char answer = GetParam();
+  Shell shell("", "Overwritting = Yes\n");
+  for (const char* name : {"f1", "f2", "f3"}) write_file(shell.local(name), std::string("data ") + name);
+  ASSERT_EQ(mkdir(shell.remote("f2").c_str(), 0755), 0);
+  ASSERT_TRUE(shell.start());
+  ASSERT_TRUE(shell.select(LEFT, {"f1", "f2", "f3"}));
+  shell.keys({"F5"});
+  ASSERT_TRUE(shell.wait_for("An error occured"));
+  EXPECT_TRUE(shell.wait_for("[ Abort ]"));
+  if (answer == 'r') {
+    // Retry repeats the copy, which now finds room.
+    ASSERT_EQ(rmdir(shell.remote("f2").c_str()), 0);
+  }
+  shell.keys({std::string(1, answer)});
+  ASSERT_TRUE(shell.wait_gone("An error occured"));
+  if (answer == 'a') {
+    // The rest keeps its selection; nothing after the failure is copied.
+    EXPECT_TRUE(wait_until([&] { return shell.mark_of(LEFT, "f1") == " "; }, 10));
+    EXPECT_EQ(shell.mark_of(LEFT, "f2"), "*");
+    EXPECT_EQ(shell.mark_of(LEFT, "f3"), "*");
+    EXPECT_TRUE(shell.wait_shows(RIGHT, "f1"));
+    EXPECT_FALSE(path_exists(shell.remote("f3")));
+  } else {
+    EXPECT_TRUE(shell.wait_shows(RIGHT, "f3"));
+    EXPECT_EQ(read_file(shell.remote("f3")), "data f3");
+    for (const char* name : {"f1", "f2", "f3"}) EXPECT_EQ(shell.mark_of(LEFT, name), " ") << name;
+    if (answer == 'r') {
+      EXPECT_EQ(read_file(shell.remote("f2")), "data f2");
+    } else {
+      EXPECT_TRUE(is_dir(shell.remote("f2")));
+    }
+  }
+  EXPECT_EQ(read_file(shell.remote("f1")), "data f1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ShellFailure, ::testing::Values('a', 'r', 'i'));
+
+TEST(ShellCommands, F6DeclinedOverwriteKeepsTheSource) {
+  Shell shell;
+  write_file(shell.local("a"), "new");
+  write_file(shell.remote("a"), "old");
+  ASSERT_TRUE(shell.start_at(LEFT, "a"));
+  shell.keys({"F6"});
+  ASSERT_TRUE(shell.wait_for("File 'a' already exists. Do you want to overwrite it?"));
+  shell.keys({"n"});
+  ASSERT_TRUE(shell.wait_gone("already exists"));
+  EXPECT_TRUE(wait_until([&] { return shell.cursor_row(LEFT) >= 0 && shell.shows(LEFT, "a"); }, 10));
+  EXPECT_EQ(read_file(shell.local("a")), "new");
+  EXPECT_EQ(read_file(shell.remote("a")), "old");
+}
+
+TEST(ShellCommands, OverwriteQuestionYesReplacesNoSkipsOneCancelStopsTheTree) {
+  Shell shell("", "ProcessSubDir = Yes\n");
+  for (const char* name : {"a", "b"}) {
+    write_file(shell.local(name), std::string("new ") + name);
+    write_file(shell.remote(name), std::string("old ") + name);
+  }
+  mkdir(shell.local("d").c_str(), 0755);
+  mkdir(shell.remote("d").c_str(), 0755);
+  for (const char* name : {"d/1", "d/2"}) {
+    write_file(shell.local(name), "new");
+    write_file(shell.remote(name), "old");
+  }
+  ASSERT_TRUE(shell.start());
+
+  // No for a, then Yes for b: each selected entry is asked about.
+  ASSERT_TRUE(shell.select(LEFT, {"a", "b"}));
+  shell.keys({"F5"});
+  ASSERT_TRUE(shell.wait_for("File 'a' already exists."));
+  shell.keys({"n"});
+  ASSERT_TRUE(shell.wait_for("File 'b' already exists."));
+  shell.keys({"y"});
+  ASSERT_TRUE(shell.wait_gone("already exists"));
+  EXPECT_TRUE(wait_until([&] { return read_file(shell.remote("b")) == "new b"; }, 10));
+  EXPECT_EQ(read_file(shell.remote("a")), "old a");
+
+  // Cancel in a tree: its other file is not asked about, nor sent.
+  ASSERT_TRUE(shell.cursor_to(LEFT, "d"));
+  shell.keys({"F5"});
+  ASSERT_TRUE(shell.wait_for("already exists."));
+  shell.keys({"c"});
+  ASSERT_TRUE(shell.wait_gone("already exists"));
+  EXPECT_FALSE(shell.wait_for("already exists", 2));
+  EXPECT_EQ(read_file(shell.remote("d/1")), "old");
+  EXPECT_EQ(read_file(shell.remote("d/2")), "old");
+}
+
+// A viewer or editor command that records the one argument it was given
+// and what the file held.
+std::string recording_command(const std::string& dir, const std::string& extra = "") {
+  write_file(dir + "/record.sh", "#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" > \"" + dir + "/args\"\ncat \"$1\" > \"" +
+                                     dir + "/seen\"\npwd > \"" + dir + "/where\"\n" + extra);
+  return "sh " + dir + "/record.sh";
+}
+
+TEST(ShellView, F3OnAClientFileRunsTheViewerOnIt) {
+  std::string tools = scratch_folder();
+  // Without the size and date columns a name shows 37 characters.
+  Shell shell("ShowSize = No\nShowDate = No\nViewer = " + recording_command(tools) + "\n");
+  const std::string name = "it's \"a b\"; $(touch hacked).txt";
+  write_file(shell.local(name), "local text");
+  ASSERT_TRUE(shell.start_at(LEFT, name));
+  shell.keys({"F3"});
+  ASSERT_TRUE(wait_until([&] { return !read_file(tools + "/where").empty(); }, 20));
+  EXPECT_EQ(read_file(tools + "/args"), "1|" + name + "|");
+  EXPECT_EQ(read_file(tools + "/seen"), "local text");
+  EXPECT_FALSE(path_exists(shell.local("hacked")));
+  // The screen comes back whole.
+  EXPECT_TRUE(shell.wait_for("F10=LQuit"));
+  EXPECT_TRUE(shell.wait_shows(LEFT, name));
+}
+
+TEST(ShellView, F3OnAServerFileViewsAPrivateCopyAndRemovesIt) {
+  std::string tools = scratch_folder(), temp = scratch_folder();
+  write_file(temp + "/r.txt", "the user's own file");
+  Shell shell("Viewer = " + recording_command(tools) + "\nTempDir = " + temp + "\n");
+  write_file(shell.remote("r.txt"), "server text");
+  ASSERT_TRUE(shell.start_at(RIGHT, "r.txt"));
+  shell.keys({"F3"});
+  ASSERT_TRUE(wait_until([&] { return !read_file(tools + "/where").empty(); }, 20));
+  EXPECT_EQ(read_file(tools + "/seen"), "server text");
+  EXPECT_EQ(read_file(tools + "/args"), "1|r.txt|");
+  std::string where = read_file(tools + "/where");
+  EXPECT_EQ(where.rfind(real_path(temp) + "/mirvo-view-", 0), 0u) << where;
+  // No question about the user's file, which stays; the copy's folder goes.
+  EXPECT_TRUE(shell.wait_for("F10=LQuit"));
+  EXPECT_FALSE(contains(shell.screen().text(), "already exists"));
+  EXPECT_TRUE(wait_until([&] { return !path_exists(where.substr(0, where.size() - 1)); }, 10));
+  EXPECT_EQ(read_file(temp + "/r.txt"), "the user's own file");
+  EXPECT_FALSE(path_exists(shell.local("r.txt")));
+}
+
+TEST(ShellView, F3OnAServerFileWithoutTempDirSaysSoAndCopiesNothing) {
+  std::string tools = scratch_folder();
+  Shell shell("Viewer = " + recording_command(tools) + "\n");
+  write_file(shell.remote("r.txt"), "server text");
+  ASSERT_TRUE(shell.start_at(RIGHT, "r.txt"));
+  shell.keys({"F3"});
+  EXPECT_TRUE(shell.wait_for("Path to TMP is not set!"));
+  shell.keys({"Enter"});
+  EXPECT_TRUE(shell.wait_gone("Path to TMP"));
+  EXPECT_FALSE(path_exists(tools + "/seen"));
+  EXPECT_FALSE(path_exists(shell.local("r.txt")));
+}
+
+// Without a Viewer command the internal viewer shows the file; a server
+// file's private copy lives only while it is shown.
+class ShellInternalView : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShellInternalView, F3ShowsTheFileAndEscapeComesBack) {
+  int side = GetParam();
+  std::string temp = scratch_folder();
+  Shell shell("TempDir = " + temp + "\n");
+  write_file(side == LEFT ? shell.local("t.txt") : shell.remote("t.txt"), "first line\nsecond line\n");
+  ASSERT_TRUE(shell.start_at(side, "t.txt"));
+  shell.keys({"F3"});
+  ASSERT_TRUE(shell.wait_for("'t.txt' Line: 1"));
+  EXPECT_TRUE(shell.wait_for("second line"));
+  auto in_temp = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) n += entry.exists();
+    return n;
+  };
+  EXPECT_EQ(in_temp(), side == LEFT ? 0 : 1);
+  shell.keys({"Escape"});
+  ASSERT_TRUE(shell.wait_for("F10=LQuit"));
+  EXPECT_TRUE(shell.wait_shows(side, "t.txt"));
+  EXPECT_TRUE(wait_until([&] { return in_temp() == 0; }, 10));
+  EXPECT_FALSE(side == RIGHT && path_exists(shell.local("t.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellInternalView, ::testing::Values(LEFT, RIGHT));
+
+TEST(ShellEdit, WithoutAnEditorCommandSaysSo) {
+  Shell shell;
+  write_file(shell.local("a.txt"), "text");
+  ASSERT_TRUE(shell.start_at(LEFT, "a.txt"));
+  shell.keys({"F4"});
+  EXPECT_TRUE(shell.wait_for("Command is not defined."));
+}
+
+TEST(ShellEdit, AnEditorCommandChangesTheClientFile) {
+  std::string tools = scratch_folder();
+  Shell shell("Editor = " + recording_command(tools, "printf 'edited\\n' >> \"$1\"\n") + "\n");
+  write_file(shell.local("a.txt"), "text\n");
+  ASSERT_TRUE(shell.start_at(LEFT, "a.txt"));
+  shell.keys({"F4"});
+  ASSERT_TRUE(wait_until([&] { return read_file(shell.local("a.txt")) == "text\nedited\n"; }, 20));
+  EXPECT_EQ(read_file(tools + "/args"), "1|a.txt|");
+  EXPECT_TRUE(shell.wait_for("F10=LQuit"));
+}
+
+TEST(ShellEdit, AServerFileIsNotEdited) {
+  std::string tools = scratch_folder();
+  Shell shell("Editor = " + recording_command(tools) + "\n");
+  write_file(shell.remote("r.txt"), "text");
+  ASSERT_TRUE(shell.start_at(RIGHT, "r.txt"));
+  shell.keys({"F4"});
+  EXPECT_TRUE(shell.wait_for("Remote files editting is not supported yet."));
+  EXPECT_FALSE(path_exists(tools + "/args"));
+}
+
+TEST(ShellInterpreter, F2ThenExitRereadsBothPanels) {
+  Shell shell;
+  mkdir(shell.remote("sub").c_str(), 0755);
+  write_file(shell.remote("sub/inside"), "x");
+  ASSERT_TRUE(shell.start());
+  shell.keys({"F2"});
+  ASSERT_TRUE(shell.wait_for("Type EXIT to return back to MirvoShell"));
+  shell.screen().type("LMD made_here\n");
+  ASSERT_TRUE(wait_until([&] { return is_dir(shell.local("made_here")); }, 20));
+  shell.screen().type("cd sub\n");
+  ASSERT_TRUE(shell.wait_for("Directory on server is now"));
+  shell.screen().type("EXIT\n");
+  ASSERT_TRUE(shell.wait_for("F10=LQuit"));
+  EXPECT_TRUE(shell.wait_shows(LEFT, "made_here"));
+  EXPECT_TRUE(shell.wait_shows(RIGHT, "inside"));
+  EXPECT_TRUE(is_dir(shell.local("made_here")));
+}
+
+TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
+  // Not in the heavy tests' queue: waiting there could outlast the test's
+  // own time limit, and two megabytes are few enough to share the cores.
+  Shell shell;
+  const std::string data = random_bytes(2 * 1024 * 1024, 7);
+  write_file(shell.local("big.bin"), data);
+  ASSERT_TRUE(shell.start_at(LEFT, "big.bin"));
+  shell.keys({"F5"});
+  // 4 rows of 60 columns at row (25 - 5) / 2, column (80 - 60) / 2.
+  const std::string block = "\xe2\x96\x88";
+  bool boxed = false, partial = false;
+  std::string last_bar;
+  auto arrived = [&] {
+    struct stat st;
+    return stat(shell.remote("big.bin").c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == data.size();
+  };
+  // Looked at five times a second, so that the looking does not slow the
+  // transfer down.
+  wait_until(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        auto cells = shell.screen().cells();
+        if (cells.size() > 13 && Screen::span(cells[11], 11, 8) == "big.bin ") {
+          boxed = Screen::span(cells[10], 10, 1) == "\xe2\x94\x8c" && Screen::span(cells[13], 69, 1) == "\xe2\x94\x98";
+          std::string bar = Screen::span(cells[12], 11, 58);
+          last_bar = bar;
+          int full = 0;
+          for (size_t at = bar.find(block); at != std::string::npos; at = bar.find(block, at + 1)) ++full;
+          partial = partial || (full > 0 && full < 58);
+        }
+        return (boxed && partial) || arrived();
+      },
+      80);
+  EXPECT_TRUE(boxed);
+  EXPECT_TRUE(partial) << last_bar;
+  ASSERT_TRUE(wait_until(arrived, 80));
+  // The box goes with the transfer.
+  EXPECT_TRUE(wait_until([&] { return Screen::span(shell.screen().cells()[11], 11, 8) != "big.bin "; }, 20));
+  EXPECT_TRUE(read_file(shell.remote("big.bin")) == data);
+}
+
+}  // namespace
+}  // namespace mirvo::testing
