@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing mirvo need.
+# Installs the Debian packages that building and testing mirvo need (clang
+# and its sanitizer and fuzzing runtime for scripts/sanitize.sh and fuzz.sh).
 # Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
-pkgs=(g++ cmake make libgtest-dev libncurses-dev tmux)
+pkgs=(g++ cmake make libgtest-dev libncurses-dev tmux clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
