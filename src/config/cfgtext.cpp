@@ -67,7 +67,7 @@ std::size_t skip_blanks(const std::string& line) {
 }
 
 bool is_valid_section(const char* section) {
-  return section != nullptr && section[0] != ' ' && section[0] != '\t' && std::strpbrk(section, "\r\n") == nullptr;
+  return section != nullptr && section[0] != '\0' && section[0] != ' ' && section[0] != '\t' && std::strpbrk(section, "\r\n") == nullptr;
 }
 
 bool is_section_header(const std::string& line, const char* section) {

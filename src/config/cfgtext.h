@@ -31,8 +31,9 @@ const char* prevailing_line_end(std::FILE* in);
 std::size_t skip_blanks(const std::string& line);
 
 // True when `section` can stand as a header line that reads back as
-// itself: not null, not starting with a blank or tab (those are skipped on
-// reading), no carriage return or line feed.
+// itself: not null or empty (every line would begin with it), not starting
+// with a blank or tab (those are skipped on reading), no carriage return or
+// line feed.
 bool is_valid_section(const char* section);
 
 // True when `line`, after its leading blanks and tabs, begins with
