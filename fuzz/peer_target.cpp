@@ -153,8 +153,10 @@ int peer_input(const uint8_t* data, size_t size) {
   require(folder_names(f.outside) == std::set<std::string>{"sentinel.txt"}, "something was written outside");
   require(file_text(f.outside + "/sentinel.txt") == "sentinel\n", "a file outside was changed");
   if (!ran_dry) {
+    // The peer may name a file so too, but not with this process's number.
+    const std::string temp = ".mirvo-" + std::to_string(getpid()) + "-";
     for (const std::string& n : folder_names(f.inside))
-      require(n.rfind(".mirvo-", 0) != 0, "a temporary copy was left behind");
+      require(n.rfind(temp, 0) != 0, "a temporary copy was left behind");
   }
   require(fchdir(home) == 0, "cannot go back");
   close(home);

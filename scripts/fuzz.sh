@@ -22,8 +22,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 for name in "${targets[@]}"; do
-  work="$build/fuzz-corpus/$name"
-  regress="fuzz/regress/$name"
+  work="$(cd "$build" && pwd)/fuzz-corpus/$name"
+  # Absolute: a target may work in a folder of its own.
+  regress="$PWD/fuzz/regress/$name"
   mkdir -p "$work" "$regress"
   echo "== fuzz_$name for ${seconds}s"
   # Standard output and error of the code under test are closed; libFuzzer

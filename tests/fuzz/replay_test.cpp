@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ std::vector<fs::path> inputs(const char* target) {
   }
   return files;
 }
+
+// Shown by the target's name in test names and messages.
+std::ostream& operator<<(std::ostream& out, const Target& t) { return out << t.name; }
 
 class Replay : public ::testing::TestWithParam<Target> {};
 
