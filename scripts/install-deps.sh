@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing mirvo need.
+# Installs the Debian packages that building and testing mirvo need (clang
+# and its sanitizer and fuzzing runtime for scripts/sanitize.sh and fuzz.sh).
 # Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
-pkgs=(g++ cmake make libgtest-dev libncurses-dev tmux)
+pkgs=(g++ cmake make libgtest-dev libncurses-dev tmux clang libclang-rt-14-dev)
 missing=()
 pkgs+=(groff-base dpkg-dev file)  # man page lint; the Debian package and its library dependencies
 for p in "${pkgs[@]}"; do

@@ -4,13 +4,15 @@
 # tests there. Fails on a failing test and on any sanitizer report, also one
 # from a program a test started and whose exit status the test did not look
 # at: every report goes into a log folder that must stay empty.
+#
+# The build uses clang with light optimisation, no benchmarks and a
+# precompiled test-framework header, to keep it short; it carries the fuzz
+# targets too (scripts/fuzz.sh uses the same folder and settings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-sanitize}"
 jobs="$(nproc)"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+scripts/sanitize-configure.sh "$build"
 cmake --build "$build" -j"$jobs"
 
 logs="$(cd "$build" && pwd)/sanitizer-logs"

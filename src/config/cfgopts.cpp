@@ -155,6 +155,10 @@ int rewrite_section(std::FILE* in, std::FILE* out, config_item* table, const cha
 int input_config(const char* path, config_item* table, const char* section) {
   std::FILE* in = std::fopen(path, "rb");
   if (in == nullptr) return -1;
+  if (section != nullptr && !is_valid_section(section)) {
+    std::fclose(in);
+    return 0;
+  }
   std::string line;
   int line_no = 0;
   bool in_section = section == nullptr;
@@ -183,6 +187,7 @@ int input_config(const char* path, config_item* table, const char* section) {
 
 int update_config(const char* path, config_item* table, const char* section) {
   for (config_item* item = table; item->target != nullptr; ++item) item->written = 0;
+  if (section != nullptr && !is_valid_section(section)) return -1;
   std::FILE* in = std::fopen(path, "rb");
   // A file that exists but cannot be read must not be replaced by one that
   // holds only this section.

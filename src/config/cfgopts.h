@@ -38,8 +38,9 @@ struct config_item {
 // in LF or CR LF. A line longer than 254 characters is never applied (one
 // that begins with '[' still ends the section), so no value outgrows its
 // variable.
-// Returns the number of directives applied, 0 when the section is absent,
-// -1 when the file cannot be opened.
+// Returns the number of directives applied, 0 when the section is absent
+// (also for a section no header line can name, see is_valid_section), -1
+// when the file cannot be opened.
 int input_config(const char* path, config_item* table, const char* section);
 
 // Rewrites `section` of the file at `path` with the table's current values,
@@ -51,7 +52,9 @@ int input_config(const char* path, config_item* table, const char* section);
 // target when `path` is a symbolic link, which stays a link) and renamed
 // over it, so the file ends up either fully rewritten or exactly as it was.
 // Returns the number of directive lines written, -1 when nothing could be
-// written: no temporary file, an existing file that cannot be read, or a
+// written: a section no header line can name (see is_valid_section; its
+// header would never be found again, and each rewrite would add a copy), no
+// temporary file, an existing file that cannot be read, or a
 // failed write, sync or rename (the file is then unchanged).
 int update_config(const char* path, config_item* table, const char* section);
 

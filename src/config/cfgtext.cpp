@@ -66,6 +66,10 @@ std::size_t skip_blanks(const std::string& line) {
   return i;
 }
 
+bool is_valid_section(const char* section) {
+  return section != nullptr && section[0] != '\0' && section[0] != ' ' && section[0] != '\t' && std::strpbrk(section, "\r\n") == nullptr;
+}
+
 bool is_section_header(const std::string& line, const char* section) {
   return line.compare(skip_blanks(line), std::strlen(section), section) == 0;
 }

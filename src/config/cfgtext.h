@@ -30,6 +30,12 @@ const char* prevailing_line_end(std::FILE* in);
 // (line.size() when there is none).
 std::size_t skip_blanks(const std::string& line);
 
+// True when `section` can stand as a header line that reads back as
+// itself: not null or empty (every line would begin with it), not starting
+// with a blank or tab (those are skipped on reading), no carriage return or
+// line feed.
+bool is_valid_section(const char* section);
+
 // True when `line`, after its leading blanks and tabs, begins with
 // `section` (compared case-sensitively over the section's length).
 bool is_section_header(const std::string& line, const char* section);

@@ -11,8 +11,10 @@
 namespace mirvo {
 
 void (*leave_full_screen)() = nullptr;
+void (*errexit_stand_in)(const char* message) = nullptr;
 
 void errexit(const char* message) {
+  if (errexit_stand_in) errexit_stand_in(message);
   port_reset();
   if (leave_full_screen) leave_full_screen();
   std::printf("\n%s\n", message ? message : "An unknown error occured.");

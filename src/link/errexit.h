@@ -9,6 +9,10 @@ namespace mirvo {
 // calls it (when set) to give the terminal back before printing.
 extern void (*leave_full_screen)();
 
+// When set, errexit calls it first with the message; a harness that feeds a
+// side from memory throws from it to end one run instead of the program.
+extern void (*errexit_stand_in)(const char* message);
+
 // port_reset, leave full-screen mode, print an empty line and `message` (or
 // "An unknown error occured." when null), change back to original_path,
 // print "Press Return to exit.", read one character, exit with status 255.

@@ -18,6 +18,7 @@ namespace mirvo {
 int client = 1;
 std::atomic<int> INT_flag{0};
 std::atomic<int> LEAVE_flag{0};
+LinkStandIn* link_stand_in = nullptr;
 
 static_assert(std::atomic<int>::is_always_lock_free, "INT_flag is set from a signal handler");
 
@@ -37,14 +38,18 @@ void check(int result) {
 }  // namespace
 
 void read_block(uint8_t* block, int32_t n) {
-  if (client)
+  if (link_stand_in)
+    link_stand_in->read(block, n);
+  else if (client)
     check(_assembler ? fast_client_read_block(block, n) : client_read_block(block, n));
   else
     check(_assembler ? fast_server_read_block(block, n) : server_read_block(block, n));
 }
 
 void write_block(const uint8_t* block, int32_t n) {
-  if (client)
+  if (link_stand_in)
+    link_stand_in->write(block, n);
+  else if (client)
     check(_assembler ? fast_client_write_block(block, n) : client_write_block(block, n));
   else
     check(_assembler ? fast_server_write_block(block, n) : server_write_block(block, n));
@@ -74,7 +79,7 @@ void write_long(uint32_t value) {
 }
 
 void wait_for_strobe(int high, const char* break_message) {
-  if (peer_strobe() == high) return;
+  if (link_stand_in || peer_strobe() == high) return;
   // Poll without pause first: the other side comes within microseconds when
   // it only had to open its next file or read its next command. The coarse
   // clock is read every few dozen polls; it moves in milliseconds.

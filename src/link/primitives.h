@@ -22,6 +22,18 @@ extern std::atomic<int> INT_flag;
 // leaves, as LQUIT does, at its next safe point.
 extern std::atomic<int> LEAVE_flag;
 
+// Another end of the link in place of the port: when `link_stand_in` is
+// set, blocks are read from and written to it, and waits for the other
+// side's strobe return at once. A side fed from memory (fuzzing) so takes
+// the very words, longs and strings it would take from a cable.
+class LinkStandIn {
+ public:
+  virtual ~LinkStandIn() = default;
+  virtual void read(uint8_t* block, int32_t n) = 0;
+  virtual void write(const uint8_t* block, int32_t n) = 0;
+};
+extern LinkStandIn* link_stand_in;
+
 // Fills block with n bytes from the other side.
 void read_block(uint8_t* block, int32_t n);
 

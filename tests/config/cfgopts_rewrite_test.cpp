@@ -167,5 +167,23 @@ TEST_F(ConfigTest, TwoSectionsOfOneFileAreRewrittenInTurn) {
   EXPECT_EQ(read_file("mirvo.cfg"), "[MIRVOSHELL]\nLeft = 3\n\n" + mirvo);
 }
 
+// A header with a line end in it would read back as another section, one
+// led by blanks loses them on reading, and an empty one is any line: such a
+// section is never found, and a rewrite leaves the file as it was instead
+// of adding a copy (or a blank line) each time.
+TEST_F(ConfigTest, SectionThatNoHeaderLineCanNameIsRefused) {
+  const std::string file = "[MIRVO]\r\nTimeout = 7\r\n";
+  for (const char* section : {"[MIRVO]\r", "[MIR\nVO]", " [MIRVO]", "\t[MIRVO]", ""}) {
+    SCOPED_TRACE(section);
+    write_file("mirvo.cfg", file);
+    time_out = 30;
+    EXPECT_EQ(input_config("mirvo.cfg", configs, section), 0);
+    EXPECT_EQ(time_out, 30);
+    EXPECT_EQ(update_config("mirvo.cfg", configs, section), -1);
+    EXPECT_EQ(read_file("mirvo.cfg"), file);
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"mirvo.cfg"});
+  }
+}
+
 }  // namespace
 }  // namespace mirvo::test

@@ -142,7 +142,8 @@ TEST(PortState, NoUsablePortEndsWith255TouchingNothing) {
   };
   const std::pair<const char*, PortState> tools[] = {{"mirvoout", PortState::output}, {"mirvoin", PortState::input}};
   for (const Machine m : {Machine{"no port", false}, Machine{"port without device", true}}) {
-    for (auto [tool, state] : tools) {
+    for (const auto& [tool, tool_state] : tools) {
+      const PortState state = tool_state;  // a lambda may not capture a binding (clang 14)
       SCOPED_TRACE(std::string(tool) + ", " + m.what);
       FakeSystem sys;
       if (m.listed) sys.add_port(0, "888\t1912\n");
