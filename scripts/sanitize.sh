@@ -19,7 +19,7 @@ logs="$(cd "$build" && pwd)/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86"
-export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp"
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
 ctest --test-dir "$build" -j"$jobs" --output-on-failure || status=$?

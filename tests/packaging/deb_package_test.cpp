@@ -120,7 +120,11 @@ TEST_F(DebPackage, HoldsTheProgramsPagesAndCopyright) {
 
 // The package that provides the library `soname`, as dpkg knows it.
 std::string package_of(const std::string& soname) {
-  Shell r = shell("dpkg-query -S " + shell_word("*/" + soname));
+  // Only this machine's own library folder: a 32-bit copy of the same
+  // library may be installed too, from another package.
+  std::string multiarch = shell("dpkg-architecture -qDEB_HOST_MULTIARCH").out;
+  if (!multiarch.empty() && multiarch.back() == '\n') multiarch.pop_back();
+  Shell r = shell("dpkg-query -S " + shell_word("*/" + multiarch + "/" + soname));
   if (r.status != 0) return "";
   std::string name = r.out.substr(0, r.out.find_first_of(":,"));
   return name;
