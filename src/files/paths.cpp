@@ -14,8 +14,6 @@ namespace mirvo {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Copies at most `limit` characters of `from` and a zero byte.
 void copy_cut(char* to, const char* from, size_t limit) {
   size_t length = strnlen(from, limit);
@@ -25,6 +23,11 @@ void copy_cut(char* to, const char* from, size_t limit) {
 
 }  // namespace
 
+bool is_drive_form(const char* path) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  return letter(path[0]) && path[1] == ':' && path[2] == '\\';
+}
+
 int basename(const char* pattern, char* dir, char* name) {
   char work[PATH_BUF];
   if (strnlen(pattern, PATH_BUF) >= PATH_BUF) {
@@ -32,7 +35,7 @@ int basename(const char* pattern, char* dir, char* name) {
     return -1;
   }
   std::strcpy(work, pattern);
-  if (is_letter(work[0]) && work[1] == ':' && work[2] == '\\') {
+  if (is_drive_form(work)) {
     for (char* p = work; *p != '\0'; ++p) {
       if (*p == '\\') *p = '/';
     }

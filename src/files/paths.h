@@ -16,6 +16,9 @@ namespace mirvo {
 // pattern of PATH_BUF characters or more: cut, it would name something else.
 int basename(const char* pattern, char* dir, char* name);
 
+// True when `path` starts in drive form: a letter, ":" and a backslash.
+bool is_drive_form(const char* path);
+
 // Fills `buffer` (of `size` bytes) with the absolute current directory and
 // returns it; an empty text when the directory cannot be read or is longer
 // than fits.

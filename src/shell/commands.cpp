@@ -61,8 +61,6 @@ bool blank(const char* text) {
   return true;
 }
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The name of entry `index` when it can stand for that one entry: a listing
 // pads names with blanks, so a name of blanks alone comes back empty (and
 // an empty template names everything), and a name with "/" in it names
@@ -256,7 +254,7 @@ std::string literal_template(const char* name) {
     if (*p == '*' || *p == '?' || *p == '[' || *p == '\\') out += '\\';
     out += *p;
   }
-  if (out.size() >= 3 && is_letter(out[0]) && out[1] == ':' && out[2] == '\\') out.insert(0, "./");
+  if (is_drive_form(out.c_str())) out.insert(0, "./");
   return out;
 }
 
@@ -373,7 +371,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     ++done;
   }
   if (done == 0 && panel.cursor >= 0 && panel.cursor < panel.count) {
-    if (std::strcmp(vyjisti_jmeno(panel, panel.cursor), "..") == 0)
+    if (is_parent_entry(panel, panel.cursor))
       tell("The '..' stands for parent dir. You can't copy nor delete it.");
     else
       operation(panel, panel.cursor);

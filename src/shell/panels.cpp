@@ -68,10 +68,6 @@ Panel& other(const Panel& panel) { return &panel == &left ? right : left; }
 // The text after the last entry: the totals line or the drive count.
 char* footer_text(Panel& panel) { return entry_at(panel, panel.count); }
 
-bool is_parent_entry(Panel& panel, int index) {
-  return std::strcmp(vyjisti_jmeno(panel, index), "..") == 0;
-}
-
 void write_parent_entry(char* at) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -367,7 +363,7 @@ void obnov_soucasne(Panel& panel) {
 
 void obnov_opacne(Panel& panel) { obnov_soucasne(other(panel)); }
 
-bool is_selectable(Panel& panel, int index) { return !is_parent_entry(panel, index); }
+bool is_parent_entry(Panel& panel, int index) { return std::strcmp(vyjisti_jmeno(panel, index), "..") == 0; }
 
 void redraw_panel(Panel& panel) {
   if (panel.cursor >= panel.top + page_rows()) panel.top = panel.cursor - page_rows() + 1;

@@ -80,8 +80,9 @@ void vypis_titulek(Panel& panel);
 // Writes the path header: the whole path, or its first 3 columns, "..." and
 // its end when it does not fit.
 void vypis_cestu(Panel& panel);
-// False for the ".." entry, which the selection keys leave alone.
-bool is_selectable(Panel& panel, int index);
+// True for the ".." entry, which the selection keys leave alone and no
+// file command takes.
+bool is_parent_entry(Panel& panel, int index);
 // Draws all of the panel again (title, header, footer, rows) after its
 // window was made anew, keeping the cursor inside the window.
 void redraw_panel(Panel& panel);

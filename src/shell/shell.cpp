@@ -184,13 +184,13 @@ bool move_cursor(Panel& panel, int key) {
 // Sets (1), clears (0) or inverts (-1) the selection of every entry but "..".
 void select_all(Panel& panel, int how) {
   for (int i = 0; i < panel.count; ++i)
-    if (is_selectable(panel, i)) panel.selected[i] = how < 0 ? !panel.selected[i] : how;
+    if (!is_parent_entry(panel, i)) panel.selected[i] = how < 0 ? !panel.selected[i] : how;
   prekresli_stranku(panel);
   vypis_podpis(panel);
 }
 
 void toggle_under_cursor(Panel& panel) {
-  if (panel.count > 0 && is_selectable(panel, panel.cursor)) {
+  if (panel.count > 0 && !is_parent_entry(panel, panel.cursor)) {
     panel.selected[panel.cursor] = !panel.selected[panel.cursor];
     prekresli_radek(panel, panel.cursor - panel.top);
     vypis_podpis(panel);
