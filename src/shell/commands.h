@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "files/outcome.h"
 #include "shell/panels.h"
 
 namespace mirvo {
@@ -27,6 +29,13 @@ constexpr int INTERPRETER_LEFT = -2;
 int kopirovat(Panel& panel, int index);
 int mazat(Panel& panel, int index);
 int presouvat(Panel& panel, int index);
+// The text of the box that names what an operation did not do (`verb`:
+// "copied", "moved", "deleted"): for the one entry `name` that failed
+// alone, "'NAME' not copied: reason."; otherwise "3 of 12 not copied:" and
+// a line "path: reason" for each of `misses`. `failed` counts the failures,
+// `handled` the entries tried.
+std::string failure_report(const char* name, const char* verb, int failed, int handled,
+                           const std::vector<Missed>& misses);
 // Applies `operation` to the selected entries, or to the entry under the
 // cursor when none is selected.
 void process_entries(Panel& panel, EntryOperation operation);

@@ -159,12 +159,12 @@ TEST(Files, TreesFollowProcessSubDir) {
     std::vector<std::string> not_arriving;
   } cases[] = {
       {"ProcessSubDir = Yes\n", "put *\n",
-       {"top.txt", "proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt"}, {"proj/empty"}},
+       {"top.txt", "proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt", "proj/empty"}, {}},
       {"ProcessSubDir = No\n", "put *\nput proj\n", {"top.txt"}, {"proj"}},
       {"ProcessSubDir = Yes\n", "put proj/sub/*\n", {"b.txt", "deep/c.txt"}, {"proj", "a.txt"}},
       {"ProcessSubDir = Yes\n", "put proj\n", {"proj/a.txt", "proj/sub/deep/c.txt"}, {"top.txt"}},
-      {"ProcessSubDir = Yes\n", "GET proj\n", {"proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt"},
-       {"proj/empty", "top.txt"}},
+      {"ProcessSubDir = Yes\n", "GET proj\n", {"proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt", "proj/empty"},
+       {"top.txt"}},
       {"ProcessSubDir = No\n", "GET *\nGET proj\n", {"top.txt"}, {"proj"}},
   };
   for (const Case& c : cases) {
