@@ -29,6 +29,7 @@ namespace {
 constexpr size_t LONGEST_STRING = 0xFFFF;
 
 constexpr const char* NOT_ARRIVED = "did not arrive; the server's console says why";
+constexpr const char* NOT_LISTED = "its folder could not be listed; the server's console says why";
 
 bool shell_up() { return shell_window_up(); }
 
@@ -71,10 +72,11 @@ std::string make_local_folder(const std::string& path) {
 }
 
 // Checks the entries `template_` lists on the server against what arrived;
-// `prefix` is what the received paths have before a listed name.
-void check_listing(const std::string& template_, const std::string& prefix) {
+// `prefix` is what the received paths have before a listed name. False when
+// the server sent no listing.
+bool check_listing(const std::string& template_, const std::string& prefix) {
   std::vector<RemoteEntry> entries;
-  if (!remote_list(template_, &entries)) return;
+  if (!remote_list(template_, &entries)) return false;
   std::string folder = folder_of(template_.c_str());
   for (const RemoteEntry& e : entries) {
     std::string path = prefix + e.name;
@@ -94,13 +96,17 @@ void check_listing(const std::string& template_, const std::string& prefix) {
         outcome_missed(path.c_str(), "path too long to check what arrived in it");
         continue;
       }
-      check_listing(below, path + "/");
+      if (!check_listing(below, path + "/")) {
+        if (!shell_up()) std::printf("Not received %s: %s\n", for_console(path.c_str()).c_str(), NOT_LISTED);
+        outcome_missed(path.c_str(), NOT_LISTED);
+      }
     } else if (!outcome_has_arrived(path.c_str()) && !outcome_has_missed(path.c_str()) &&
                !outcome_has_declined(path.c_str())) {
       if (!shell_up()) std::printf("Not received %s: %s\n", for_console(path.c_str()).c_str(), NOT_ARRIVED);
       outcome_missed(path.c_str(), NOT_ARRIVED);
     }
   }
+  return true;
 }
 
 }  // namespace
