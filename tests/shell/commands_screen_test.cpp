@@ -37,8 +37,9 @@ bool is_dir(const std::string& path) {
 // "[MIRVOSHELL]" section, `settings` extra "[MIRVO]" lines.
 class Shell {
  public:
-  explicit Shell(const std::string& shell_settings = "", const std::string& settings = "")
-      : session_({.settings = settings, .shell_settings = "UseMarks = Yes\n" + shell_settings}) {}
+  explicit Shell(const std::string& shell_settings = "", const std::string& settings = "",
+                 const std::vector<std::string>& launcher = {})
+      : session_({.settings = settings, .shell_settings = "UseMarks = Yes\n" + shell_settings, .launcher = launcher}) {}
 
   Screen& screen() { return session_.screen(); }
   std::string local(const std::string& name) const { return session_.client_dir() + "/" + name; }
@@ -586,6 +587,81 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   EXPECT_TRUE(wait_until([&] { return Screen::span(shell.screen().cells()[11], 11, 8) != "big.bin "; }, 20));
   EXPECT_TRUE(read_file(shell.remote("big.bin")) == data);
 }
+
+// Moves and copies of trees holding what cannot cross, both ways: an empty
+// folder, a tree with empty folders and a FIFO, a tree with a file nobody
+// may read. Afterwards every entry is at the destination or still at the
+// source (a move keeps at the source only what did not arrive), and a box
+// names what stayed.
+struct TreeMove {
+  int side;
+  bool move;
+};
+void PrintTo(const TreeMove& t, std::ostream* out) {
+  *out << (t.move ? "F6 " : "F5 ") << (t.side == LEFT ? "from client" : "from server");
+}
+
+class ShellTrees : public ::testing::TestWithParam<TreeMove> {};
+
+TEST_P(ShellTrees, WhatCannotCrossStaysAndIsNamed) {
+  const TreeMove& param = GetParam();
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders, files;
+    std::string fifo, locked;  // the entry that cannot cross, if any
+    const char* put_reason;    // as the box gives it when the client sends
+  } cases[] = {
+      {"empty folder", {"t"}, {}, "", "", ""},
+      {"empty folders and a FIFO", {"t", "t/e1", "t/e2", "t/e2/e3", "t/sub"}, {"t/a.txt", "t/sub/b.txt"},
+       "t/sub/pipe", "", "a FIFO"},
+      {"an unreadable file", {"t", "t/z"}, {"t/a.txt", "t/z/c.txt"}, "", "t/locked", "can not be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shell shell("", "ProcessSubDir = Yes\n", without_read_override());
+    auto from = [&](const std::string& n) { return param.side == LEFT ? shell.local(n) : shell.remote(n); };
+    auto to = [&](const std::string& n) { return param.side == LEFT ? shell.remote(n) : shell.local(n); };
+    for (const std::string& d : c.folders) ASSERT_EQ(mkdir(from(d).c_str(), 0755), 0);
+    for (const std::string& f : c.files) write_file(from(f), "content of " + f);
+    std::string stays = c.fifo.empty() ? c.locked : c.fifo;
+    if (!c.fifo.empty()) ASSERT_EQ(mkfifo(from(c.fifo).c_str(), 0644), 0);
+    if (!c.locked.empty()) {
+      write_file(from(c.locked), "secret");
+      ASSERT_EQ(chmod(from(c.locked).c_str(), 0), 0);
+    }
+    ASSERT_TRUE(shell.start_at(param.side, "t"));
+    shell.keys({param.move ? "F6" : "F5"});
+    if (!stays.empty()) {
+      ASSERT_TRUE(shell.wait_for(stays + ":")) << shell.screen().text();
+      std::string box = shell.screen().text();
+      EXPECT_TRUE(contains(box, param.move ? "not moved" : "not copied")) << box;
+      EXPECT_TRUE(contains(box, param.side == LEFT ? c.put_reason : "did not arrive")) << box;
+      shell.keys({"Enter"});
+      ASSERT_TRUE(shell.wait_gone(stays + ":"));
+    }
+    ASSERT_TRUE(shell.wait_shows(1 - param.side, "t"));
+    if (param.move && stays.empty()) ASSERT_TRUE(shell.wait_shows(param.side, "t", false));
+    // A folder that holds what stayed stays with it.
+    auto holds_stay = [&](const std::string& d) { return !stays.empty() && stays.rfind(d + "/", 0) == 0; };
+    for (const std::string& d : c.folders) {
+      EXPECT_TRUE(is_dir(to(d))) << d;
+      EXPECT_EQ(is_dir(from(d)), !param.move || holds_stay(d)) << d;
+    }
+    for (const std::string& f : c.files) {
+      EXPECT_EQ(read_file(to(f)), "content of " + f) << f;
+      EXPECT_EQ(path_exists(from(f)), !param.move) << f;
+    }
+    if (!stays.empty()) {
+      struct stat st;
+      EXPECT_EQ(lstat(from(stays).c_str(), &st), 0) << stays;
+      EXPECT_FALSE(path_exists(to(stays))) << stays;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ShellTrees,
+                         ::testing::Values(TreeMove{LEFT, false}, TreeMove{LEFT, true}, TreeMove{RIGHT, false},
+                                           TreeMove{RIGHT, true}));
 
 }  // namespace
 }  // namespace mirvo::testing
