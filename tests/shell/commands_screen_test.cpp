@@ -10,6 +10,8 @@
 #include <thread>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <vector>
 
 #include "../support/shell_session.h"
@@ -662,6 +664,82 @@ TEST_P(ShellTrees, WhatCannotCrossStaysAndIsNamed) {
 INSTANTIATE_TEST_SUITE_P(BothWays, ShellTrees,
                          ::testing::Values(TreeMove{LEFT, false}, TreeMove{LEFT, true}, TreeMove{RIGHT, false},
                                            TreeMove{RIGHT, true}));
+
+// A failure of F5, F6, F7 or F8 on the entry under the cursor is named with
+// its reason in a box; so is every failed entry of a selection, and several
+// are summed up in one box at the end.
+TEST(ShellFailures, EveryFailedEntryIsNamedWithItsReason) {
+  struct Case {
+    const char* what;
+    int side;
+    std::function<void(Shell&)> prepare;
+    std::vector<std::string> keys;      // from the entry "x" under the cursor
+    std::vector<std::string> expected;  // parts of the box
+  } cases[] = {
+      {"a file too large for the wire", LEFT,
+       [](Shell& s) {
+         write_file(s.local("x"), "");
+         ASSERT_EQ(truncate(s.local("x").c_str(), off_t{1} << 32), 0);  // sparse
+       },
+       {"F5"}, {"'x' not copied:", "4 GiB or larger"}},
+      {"a file the client cannot create", RIGHT,
+       [](Shell& s) {
+         write_file(s.remote("x"), "server x");
+         ASSERT_EQ(mkdir(s.local("x").c_str(), 0755), 0);
+         write_file(s.local("x/inside"), "");
+       },
+       {"F5"}, {"'x' not copied:", "can not be created on the client"}},
+      {"a move whose copy failed", RIGHT,
+       [](Shell& s) {
+         write_file(s.remote("x"), "server x");
+         ASSERT_EQ(mkdir(s.local("x").c_str(), 0755), 0);
+         write_file(s.local("x/inside"), "");
+       },
+       {"F6"}, {"'x' not moved:", "can not be created on the client"}},
+      {"a failed remote delete", RIGHT,
+       [](Shell& s) {
+         ASSERT_EQ(mkdir(s.remote("x").c_str(), 0755), 0);
+         write_file(s.remote("x/kept"), "");
+         ASSERT_EQ(chmod(s.remote("x").c_str(), 0555), 0);  // nothing in it may go
+       },
+       {"F8", "Enter"}, {"'x' not deleted:", "the server could not delete all of it"}},
+      {"a folder name already taken", LEFT, [](Shell& s) { write_file(s.local("x"), ""); },
+       {"F7", "=x", "Enter"}, {"Can not create that directory: 'x': File exists."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shell shell("", "Overwritting = Yes\n", without_read_override());
+    c.prepare(shell);
+    ASSERT_TRUE(shell.start_at(c.side, "x"));
+    shell.screen().press(c.keys);
+    for (const std::string& part : c.expected) EXPECT_TRUE(shell.wait_for(part)) << part << "\n" << shell.screen().text();
+    chmod(shell.remote("x").c_str(), 0755);
+  }
+}
+
+TEST(ShellFailures, SeveralFailuresOfASelectionAreSummedUpInOneBox) {
+  Shell shell;
+  for (const char* name : {"big1", "big2"}) {
+    write_file(shell.local(name), "");
+    ASSERT_EQ(truncate(shell.local(name).c_str(), off_t{1} << 32), 0);
+  }
+  write_file(shell.local("small"), "small");
+  ASSERT_TRUE(shell.start());
+  ASSERT_TRUE(shell.select(LEFT, {"big1", "big2", "small"}));
+  shell.keys({"F5"});
+  for (const char* name : {"big1", "big2"}) {
+    // Each failure is asked about with its reason.
+    ASSERT_TRUE(shell.wait_for(std::string("An error occured with '") + name + "'."));
+    EXPECT_TRUE(shell.wait_for("4 GiB or larger")) << shell.screen().text();
+    shell.keys({"i"});
+    ASSERT_TRUE(shell.wait_gone(std::string("An error occured with '") + name + "'."));
+  }
+  ASSERT_TRUE(shell.wait_for("2 of 3 not copied:")) << shell.screen().text();
+  std::string box = shell.screen().text();
+  EXPECT_TRUE(contains(box, "big1: 4 GiB or larger")) << box;
+  EXPECT_TRUE(contains(box, "big2: 4 GiB or larger")) << box;
+  EXPECT_EQ(read_file(shell.remote("small")), "small");
+}
 
 }  // namespace
 }  // namespace mirvo::testing
