@@ -286,7 +286,7 @@ int delete_matching(const char* dir, const char* pattern) {
       if (r != 0) result = r;
       rmdir(entry->path);
     } else if (unlink(entry->path) != 0) {
-      outcome_missed(entry->name, std::string("can not be deleted: ") + std::strerror(errno));
+      outcome_missed(without_dot_slash(entry->path), std::string("can not be deleted: ") + std::strerror(errno));
       result = -1;
     }
   }

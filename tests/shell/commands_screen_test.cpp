@@ -703,6 +703,13 @@ TEST(ShellFailures, EveryFailedEntryIsNamedWithItsReason) {
          ASSERT_EQ(chmod(s.remote("x").c_str(), 0555), 0);  // nothing in it may go
        },
        {"F8", "Enter"}, {"'x' not deleted:", "the server could not delete all of it"}},
+      {"a failed local delete", LEFT,
+       [](Shell& s) {
+         ASSERT_EQ(mkdir(s.local("x").c_str(), 0755), 0);
+         write_file(s.local("x/kept"), "");
+         ASSERT_EQ(chmod(s.local("x").c_str(), 0555), 0);
+       },
+       {"F8", "Enter"}, {"1 of 1 not deleted:", "x/kept: can not be deleted: Permission denied"}},
       {"a folder name already taken", LEFT, [](Shell& s) { write_file(s.local("x"), ""); },
        {"F7", "=x", "Enter"}, {"Can not create that directory: 'x': File exists."}},
   };
@@ -714,6 +721,7 @@ TEST(ShellFailures, EveryFailedEntryIsNamedWithItsReason) {
     shell.screen().press(c.keys);
     for (const std::string& part : c.expected) EXPECT_TRUE(shell.wait_for(part)) << part << "\n" << shell.screen().text();
     chmod(shell.remote("x").c_str(), 0755);
+    chmod(shell.local("x").c_str(), 0755);
   }
 }
 
