@@ -180,9 +180,7 @@ int del(Session&, const char* arg, int remote) {
     send_string(arg);
     result = read_word();
   } else {
-    outcome_reset();
     result = delete_files(arg);
-    std::fputs(outcome_miss_lines().c_str(), stdout);  // which entries stayed, and why
   }
   return say(result == 0 ? "OK" : "CAN'T DELETE FILE");
 }

@@ -54,10 +54,4 @@ const std::vector<Missed>& outcome_misses() { return misses; }
 
 int outcome_handled() { return static_cast<int>(arrivals.size() + misses.size() + declined.size()); }
 
-std::string outcome_miss_lines() {
-  std::string lines;
-  for (const Missed& m : misses) lines += m.path + ": " + m.reason + "\n";
-  return lines;
-}
-
 }  // namespace mirvo

@@ -51,7 +51,4 @@ const std::vector<Missed>& outcome_misses();
 // The number of entries handled: arrived, missed and declined.
 int outcome_handled();
 
-// The misses as lines "NAME: reason", one per entry, each ending in "\n".
-std::string outcome_miss_lines();
-
 }  // namespace mirvo

@@ -587,21 +587,5 @@ TEST(Files, WalksGoOnPastWhatTheyCannotSendAndNameIt) {
   }
 }
 
-// A local delete names each entry it could not delete, with the reason.
-TEST(Files, LocalDeleteNamesWhatStayedAndWhy) {
-  Bench bench("ProcessSubDir = Yes\n");
-  bench.launch_through(without_read_override());
-  std::string cli = bench.client_dir();
-  mkdir((cli + "/x").c_str(), 0755);
-  make(cli + "/x/kept", "kept");
-  chmod((cli + "/x").c_str(), 0555);  // nothing in it may go
-  Process& server = bench.start_server();
-  std::string out = run_client(bench, "LDEL x\nquit\n", {}, nullptr, nullptr, bench.launcher());
-  EXPECT_EQ(wait_for(server, 20), 0) << server.output();
-  EXPECT_TRUE(contains(out, "x/kept: can not be deleted: Permission denied\nCAN'T DELETE FILE\n")) << out;
-  EXPECT_EQ(read_file(cli + "/x/kept"), "kept");
-  chmod((cli + "/x").c_str(), 0755);
-}
-
 }  // namespace
 }  // namespace mirvo::testing
