@@ -185,8 +185,17 @@ int delete_moved_there(const char* template_) {
   const std::vector<Arrived> arrived = outcome_arrivals();
   for (const Arrived& a : arrived) {
     if (a.directory) continue;
+    std::string there = exact_template(folder + a.path);
+    std::vector<RemoteEntry> named;
+    // While case does not count, one name may stand for two entries there,
+    // of which only one came: then neither goes.
+    if (!_case_sensitive && (!remote_list(there, &named) || named.size() != 1)) {
+      outcome_missed(a.path.c_str(), "arrived, but more than one entry there answers to its name; left there");
+      result = -1;
+      continue;
+    }
     write_word(M_DEL);
-    send_string(exact_template(folder + a.path).c_str());
+    send_string(there.c_str());
     if (read_word() != 0) {
       outcome_missed(a.path.c_str(), "arrived, but the server could not delete it");
       result = -1;

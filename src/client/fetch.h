@@ -44,7 +44,8 @@ int fetch_files(const char* template_);
 int delete_moved_here(const char* template_);
 
 // A move's deletion on the server, after fetch_files(template_): M_DEL of
-// each file that arrived, then of each folder that arrived and that the
+// each file that arrived (while CaseSensitive is off, only when the server
+// lists exactly one entry of that name), then of each folder that arrived and that the
 // server now lists as empty, deepest first. Returns 0, or -1 when the server
 // could not delete a file (recorded as missed).
 int delete_moved_there(const char* template_);

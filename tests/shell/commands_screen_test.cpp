@@ -749,5 +749,25 @@ TEST(ShellFailures, SeveralFailuresOfASelectionAreSummedUpInOneBox) {
   EXPECT_EQ(read_file(shell.remote("small")), "small");
 }
 
+// While case does not count, two server files whose names differ only in
+// case cross under one name; a move deletes neither of them there.
+TEST(ShellMoveCase, ANameThatStandsForTwoServerFilesDeletesNeither) {
+  Shell shell("", "ProcessSubDir = Yes\nCaseSensitive = No\nOverwritting = Yes\n");
+  ASSERT_EQ(mkdir(shell.remote("t").c_str(), 0755), 0);
+  write_file(shell.remote("t/Dup.txt"), "upper");
+  write_file(shell.remote("t/dup.txt"), "lower");
+  write_file(shell.remote("t/other.txt"), "other");
+  ASSERT_TRUE(shell.start_at(RIGHT, "t"));
+  shell.keys({"F6"});
+  ASSERT_TRUE(shell.wait_for("t/dup.txt:")) << shell.screen().text();
+  EXPECT_TRUE(shell.wait_for("more than one entry")) << shell.screen().text();
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone("t/dup.txt:"));
+  EXPECT_TRUE(wait_until([&] { return !path_exists(shell.remote("t/other.txt")); }, 20));
+  EXPECT_EQ(read_file(shell.local("t/other.txt")), "other");
+  EXPECT_EQ(read_file(shell.remote("t/Dup.txt")), "upper");
+  EXPECT_EQ(read_file(shell.remote("t/dup.txt")), "lower");
+}
+
 }  // namespace
 }  // namespace mirvo::testing
