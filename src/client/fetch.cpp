@@ -71,6 +71,21 @@ std::string make_local_folder(const std::string& path) {
   return "";
 }
 
+// Records `path` as not arrived for `reason`, and says so on the console.
+void note_missing(const std::string& path, const char* reason) {
+  if (!shell_up()) std::printf("Not received %s: %s\n", for_console(path.c_str()).c_str(), reason);
+  outcome_missed(path.c_str(), reason);
+}
+
+// Whether an entry whose path starts with `start` was recorded at all.
+bool recorded_under(const std::string& start) {
+  for (const Arrived& a : outcome_arrivals())
+    if (a.path.rfind(start, 0) == 0) return true;
+  for (const Missed& m : outcome_misses())
+    if (m.path.rfind(start, 0) == 0) return true;
+  return false;
+}
+
 // Checks the entries `template_` lists on the server against what arrived;
 // `prefix` is what the received paths have before a listed name. False when
 // the server sent no listing.
@@ -80,6 +95,13 @@ bool check_listing(const std::string& template_, const std::string& prefix) {
   std::string folder = folder_of(template_.c_str());
   for (const RemoteEntry& e : entries) {
     std::string path = prefix + e.name;
+    if (e.name.size() >= static_cast<size_t>(MAX_LISTED_NAME)) {
+      // The listing may have cut this name: only what came under a name
+      // that starts so can be matched, and no folder is made by it.
+      if (!e.directory && !recorded_under(path))
+        note_missing(path, NOT_ARRIVED);
+      continue;
+    }
     if (e.directory) {
       if (!_send_subdir) continue;  // folders are not sent then
       std::string why = make_local_folder(path);
@@ -96,14 +118,10 @@ bool check_listing(const std::string& template_, const std::string& prefix) {
         outcome_missed(path.c_str(), "path too long to check what arrived in it");
         continue;
       }
-      if (!check_listing(below, path + "/")) {
-        if (!shell_up()) std::printf("Not received %s: %s\n", for_console(path.c_str()).c_str(), NOT_LISTED);
-        outcome_missed(path.c_str(), NOT_LISTED);
-      }
+      if (!check_listing(below, path + "/")) note_missing(path, NOT_LISTED);
     } else if (!outcome_has_arrived(path.c_str()) && !outcome_has_missed(path.c_str()) &&
                !outcome_has_declined(path.c_str())) {
-      if (!shell_up()) std::printf("Not received %s: %s\n", for_console(path.c_str()).c_str(), NOT_ARRIVED);
-      outcome_missed(path.c_str(), NOT_ARRIVED);
+      note_missing(path, NOT_ARRIVED);
     }
   }
   return true;

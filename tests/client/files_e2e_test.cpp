@@ -587,5 +587,19 @@ TEST(Files, WalksGoOnPastWhatTheyCannotSendAndNameIt) {
   }
 }
 
+// A name longer than a listing shows still counts as arrived when it did.
+TEST(Files, GetChecksLongNamesThatArrivedAsArrived) {
+  Bench bench("ProcessSubDir = Yes\n");
+  const std::string name = std::string(120, 'l');
+  mkdir((bench.server_dir() + "/long").c_str(), 0755);
+  make(bench.server_dir() + "/long/" + name, "long");
+  Process& server = bench.start_server();
+  std::string out = run_client(bench, "GET long\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+  EXPECT_EQ(read_file(bench.client_dir() + "/long/" + name), "long");
+  EXPECT_FALSE(contains(out, "Not received")) << out;
+  EXPECT_FALSE(contains(out, "NOT EVERY FILE WAS RECEIVED")) << out;
+}
+
 }  // namespace
 }  // namespace mirvo::testing
