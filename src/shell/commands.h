@@ -25,7 +25,12 @@ using EntryOperation = int (*)(Panel& panel, int index);
 // connection (a hang-up or termination signal): nothing more may be sent.
 int execute_command(const char* command, const char* argument);
 constexpr int INTERPRETER_LEFT = -2;
-// Per-entry operations: copy to the other side, delete, move to the other side.
+// Per-entry operations: copy to the other side, delete, move to the other
+// side. Each records in the outcome what it did not do, with the reason; a
+// copy that handled nothing at all fails. A move copies, then deletes at the
+// source only what now exists on the other side (files that arrived,
+// folders that arrived and are empty then); its result is the copy's when
+// that was not 0, else the deletion's.
 int kopirovat(Panel& panel, int index);
 int mazat(Panel& panel, int index);
 int presouvat(Panel& panel, int index);
