@@ -11,11 +11,13 @@
 
 #include "client/console.h"
 #include "client/entry.h"
+#include "client/fetch.h"
 #include "client/viewer.h"
 #include "config/global.h"
 #include "files/dirops.h"
 #include "files/listing.h"
 #include "files/match.h"
+#include "files/outcome.h"
 #include "files/paths.h"
 #include "files/tree.h"
 #include "link/primitives.h"
@@ -159,14 +161,15 @@ int drv(Session&, const char*, int remote) {
 // own Skip or Quit is no failure.
 int put(Session&, const char* arg, int) {
   if (arg == nullptr) return say("ERROR: no file name");
+  outcome_reset();
   return do_send_files(arg) < 0 ? say("NOT EVERY FILE WAS SENT") : GO_ON;
 }
 
+// What did not arrive is named, each entry on its line, before the summary.
 int get(Session&, const char* arg, int) {
   if (arg == nullptr) return say("ERROR: no file name");
-  write_word(M_GET);
-  send_string(arg);
-  return receive_files() < 0 ? say("NOT EVERY FILE WAS RECEIVED") : GO_ON;
+  outcome_reset();
+  return fetch_files(arg) < 0 ? say("NOT EVERY FILE WAS RECEIVED") : GO_ON;
 }
 
 int del(Session&, const char* arg, int remote) {

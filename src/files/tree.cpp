@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "client/console.h"
+#include "client/fetch.h"
 #include "files/landing.h"
 #include "files/match.h"
+#include "files/outcome.h"
 #include "files/paths.h"
 #include "link/primitives.h"
 #include "protocol/buffers.h"
@@ -44,6 +46,10 @@ void ensure_block_buffer() {
   if (block_buffer == nullptr) allocate_buffers();
 }
 
+// Set when a file's transfer broke off (a break key, the receiver's disk
+// full or its user's break): the entries after it are not tried.
+bool transfer_broke_off = false;
+
 // The directories a walk is inside, so that a link back to one of them is
 // not followed around a loop.
 struct Visited {
@@ -60,6 +66,7 @@ int walk_below(const char* path, const char* real_path, WalkReport report, std::
   auto scan = std::make_unique<DirScan>();
   if (stat(real_path, &st) != 0 || !scan_open(scan.get(), real_path)) {
     if (console()) std::printf("Can't open %s\n", for_console(path).c_str());
+    outcome_missed(path, "the folder can not be opened");
     failed = true;
     return 0;
   }
@@ -77,6 +84,7 @@ int walk_below(const char* path, const char* real_path, WalkReport report, std::
     if (std::snprintf(child, sizeof child, "%s/%s", path, entry->name) >= static_cast<int>(sizeof child)) {
       if (console())
         std::printf("Path too long: %s/%s\n", for_console(path).c_str(), for_console(entry->name).c_str());
+      outcome_missed((std::string(path) + "/" + entry->name).c_str(), "path longer than 259 characters");
       failed = true;
       continue;
     }
@@ -146,9 +154,12 @@ int answer_and_send(FILE* file, const char* path, uint32_t size) {
       case M_SKIPQUIT:
         if (console()) std::printf("Skipping the file and quitting the transmit\n");
         return 1;
-      case M_OK:
+      case M_OK: {
         open_sendinfo(path, size);
-        return size > 0 ? send_file(file, size) : 0;
+        int sent = size > 0 ? send_file(file, size) : 0;
+        if (sent == -1 || sent == -3) transfer_broke_off = true;
+        return sent;
+      }
       default:
         // Also with MirvoShell's screen up a failure stays a failure, so a
         // move never deletes what did not arrive.
@@ -156,6 +167,60 @@ int answer_and_send(FILE* file, const char* path, uint32_t size) {
         return -4;
     }
   }
+}
+
+// Why the entry at `real_path`, which is no regular file, cannot be sent.
+std::string not_a_file(const char* real_path, EntryKind kind) {
+  struct stat st;
+  if (kind == ENTRY_UNREADABLE || lstat(real_path, &st) != 0) return "its details can not be read";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO; only files and folders cross";
+  if (S_ISSOCK(st.st_mode)) return "a socket; only files and folders cross";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device; only files and folders cross";
+  if (S_ISLNK(st.st_mode)) return "a link that leads nowhere";
+  return "not a regular file";
+}
+
+// Why a file's transfer failed, by send_file's or answer_and_send's result.
+const char* transfer_failure(int result) {
+  switch (result) {
+    case -2: return "a block failed its CRC after the resends";
+    case -3: return "the receiver stopped it (disk full or a break)";
+    case -4: return client ? "can not be created on the server" : "can not be created on the client";
+    default: return "the transfer broke off";
+  }
+}
+
+// The sending of one entry of a tree: a failure is recorded and the walk
+// goes on to the next entry, unless the transfer itself broke off. The first
+// failure is kept in `first_failure` for the tree's result.
+int first_failure = 0;
+int send_in_tree(const char* path, const char* real_path, const EntryDetails& details) {
+  int r = send_1_file(path, real_path, details);
+  if (r >= 0 || r == NEW_CLIENT || transfer_broke_off) return r;
+  if (first_failure == 0) first_failure = r;
+  return 0;
+}
+
+// Sends a whole tree; 0 when every entry went, else the first nonzero result.
+int send_tree(const char* top, const char* real_top) {
+  first_failure = 0;
+  int r = walk_tree(top, real_top, send_in_tree);
+  if (r == 0 || (r == -1 && first_failure != 0)) r = first_failure;
+  return r;
+}
+
+// The client makes the folder `path` on the server (M_MD), so that a folder
+// with no files arrives too. One that is there already counts as made.
+int make_remote_folder(const char* path, const char* real_path) {
+  write_word(M_MD);
+  send_string(path);
+  if (read_word() == M_OK || remote_is_dir(path)) {
+    outcome_arrived(path, real_path, true);
+    return 0;
+  }
+  if (console()) std::printf("Can't create %s on server\n", for_console(path).c_str());
+  outcome_missed(path, "the folder can not be made on the server");
+  return -4;
 }
 
 // Whether every component of a relative path stays below where it starts.
@@ -183,7 +248,7 @@ int send_matches() {
     entry_details(entry->path, &details);
     int r = 0;
     if (details.kind == ENTRY_DIR) {
-      if (_send_subdir) r = walk_tree(entry->name, entry->path, send_1_file);
+      if (_send_subdir) r = send_tree(entry->name, entry->path);
     } else {
       r = send_1_file(entry->name, entry->path, details);
     }
@@ -202,7 +267,7 @@ int send_named() {
   if (resolve_path(g_mask, real, sizeof real) != 0 || lstat(real, &st) != 0) return 0;
   EntryDetails details;
   entry_details(real, &details);
-  if (details.kind == ENTRY_DIR) return walk_tree(g_mask, real, send_1_file);
+  if (details.kind == ENTRY_DIR) return send_tree(g_mask, real);
   return send_1_file(g_mask, real, details);
 }
 
@@ -221,6 +286,7 @@ int delete_matching(const char* dir, const char* pattern) {
       if (r != 0) result = r;
       rmdir(entry->path);
     } else if (unlink(entry->path) != 0) {
+      outcome_missed(without_dot_slash(entry->path), std::string("can not be deleted: ") + std::strerror(errno));
       result = -1;
     }
   }
@@ -247,7 +313,6 @@ int walk_tree(const char* top, const char* real_top, WalkReport report) {
 
 int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {
   if (LEAVE_flag.load()) return 1;  // leaving: as Quit, the rest stays unsent
-  if (details.kind != ENTRY_FILE) return 0;
   path = without_dot_slash(path);
   real_path = without_dot_slash(real_path);
 
@@ -259,6 +324,14 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   std::memcpy(top, path, top_len);
   top[top_len] = '\0';
   if (!match(g_mask, top)) return 0;
+  if (details.kind == ENTRY_DIR) return client && _send_subdir ? make_remote_folder(path, real_path) : 0;
+  if (details.kind != ENTRY_FILE) {
+    // Left where it is, and said so: a move must not delete it unsent.
+    std::string why = not_a_file(real_path, details.kind);
+    if (console()) std::printf("Can't send %s: %s\n", for_console(path).c_str(), why.c_str());
+    outcome_missed(path, why);
+    return -1;
+  }
 
   struct stat st;
   bool opened;
@@ -267,10 +340,12 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
     if (opened) return 0;  // a pipe or device now: passed over
     // Not sent, and said so: a move must not delete what did not arrive.
     if (console()) std::printf("Can't open %s\n", for_console(path).c_str());
+    outcome_missed(path, std::string("can not be opened: ") + std::strerror(errno));
     return -1;
   }
   if (static_cast<uint64_t>(st.st_size) > LARGEST_SIZE) {
     if (console()) std::printf("Can't send %s: 4 GB or larger\n", for_console(path).c_str());
+    outcome_missed(path, "4 GiB or larger; sizes cross in 32 bits");
     std::fclose(file);
     return -1;
   }
@@ -283,6 +358,12 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   write_long(static_cast<uint32_t>(st.st_mtime));
   int result = answer_and_send(file, path, size);
   std::fclose(file);
+  if (result == 0)
+    outcome_arrived(path, real_path, false);
+  else if (result > 0)
+    outcome_declined(path, result == 1);
+  else if (result != NEW_CLIENT)
+    outcome_missed(path, transfer_failure(result));
   return result;
 }
 
@@ -294,6 +375,7 @@ int do_send_files(const char* template_) {
     write_word(M_ENDPUT);
     return -1;
   }
+  transfer_broke_off = false;
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
   // The way back must not depend on the directory's name fitting a buffer.
@@ -318,6 +400,7 @@ int do_receive_file() {
   uint32_t mtime = read_long();
   if (client && LEAVE_flag.load()) {
     write_word(M_SKIPQUIT);  // leaving: the sender stops before this file
+    outcome_declined(path, true);
     return 1;
   }
 
@@ -331,6 +414,7 @@ int do_receive_file() {
   if (!inside || (client && opened == ELOOP)) {
     if (inside) landing_close(&at);
     if (console()) std::printf("Refused %s: outside the current directory\n", for_console(path).c_str());
+    outcome_missed(path, "refused: it leads outside the current folder");
     write_word(M_ERR);
     return -1;
   }
@@ -341,6 +425,7 @@ int do_receive_file() {
       if (choice != 1) {
         landing_close(&at);
         write_word(choice == 0 ? M_SKIP : M_SKIPQUIT);
+        outcome_declined(path, choice != 0);
         return 1;
       }
     } else {
@@ -357,6 +442,7 @@ int do_receive_file() {
     landing_close(&at);
     // The server's client hears of it through M_ERR; a client's user only here.
     if (client && console()) std::printf("Can't create %s on client\n", for_console(path).c_str());
+    outcome_missed(path, "can not be created on the client");
     write_word(M_ERR);
     return -1;
   }
@@ -367,6 +453,10 @@ int do_receive_file() {
   bool complete = size == 0 || receive_file(file, size) == 0;
   int result = landing_finish(&at, file, complete, _keep_timestamp, mtime) ? 0 : 1;
   landing_close(&at);
+  if (result == 0)
+    outcome_arrived(path, nullptr, false);
+  else
+    outcome_missed(path, "arrived incomplete");
   return result;
 }
 

@@ -48,17 +48,24 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // Sends every file `template_` names, then M_ENDPUT; the current directory
 // is the same afterwards. A name without wildcards that is a directory is
 // sent as a tree; wildcard matches that are directories are sent as trees
-// only while ProcessSubDir is on. Returns 0 when every entry gave 0 (or
-// there was none), else the first nonzero per-file result; a result of 1
-// (Quit) ends the sending, NEW_CLIENT ends it without M_ENDPUT. A template
-// too long to hold is refused whole with a message (-1, only M_ENDPUT sent).
+// only while ProcessSubDir is on. A tree goes on past an entry that failed
+// (not sent, not created, a block that failed its CRC) and stops at the
+// user's Skip or Quit or where the transfer itself broke off (a break, the
+// receiver's disk full). Returns 0 when every entry gave 0 (or there was
+// none), else the first nonzero per-file result; a result of 1 (Quit) ends
+// the sending, NEW_CLIENT ends it without M_ENDPUT. A template too long to
+// hold is refused whole with a message (-1, only M_ENDPUT sent). The client
+// records each entry in the outcome (files/outcome.h).
 int do_send_files(const char* template_);
 
 // The sending of one entry a scan or walk reports. The client leaving
-// (LEAVE_flag): 1 (Quit), nothing sent. Not a regular file, below
-// the top while ProcessSubDir is off, or its top name outside g_mask: 0,
-// nothing sent. A file that cannot be opened, or of 4 GiB or more: a line
-// naming it and -1, nothing sent. Otherwise its header goes out and the
+// (LEAVE_flag): 1 (Quit), nothing sent. Below the top while ProcessSubDir
+// is off, or its top name outside g_mask: 0, nothing sent. A directory: the
+// client makes it on the server (M_MD; one there already counts as made,
+// else "Can't create ... on server" and -4), the server sends nothing for
+// it (0). A FIFO, device, socket, dangling link or an entry whose details
+// cannot be read: "Can't send NAME: reason" and -1. A file that cannot be
+// opened, or of 4 GiB or more: a line naming it and -1, nothing sent. Otherwise its header goes out and the
 // receiver's answer decides: 0 sent, 1 Quit (here or M_SKIPQUIT), 2 Skip
 // (here or M_SKIP), -1..-3 the block transfer failed, -4 the receiver could
 // not create it, NEW_CLIENT on the server as said there.
@@ -66,7 +73,8 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 
 // The receiving side of one file, after M_PUT was read: header, the
 // overwrite question for an existing file, directories, the file, its data,
-// its time stamp (KeepTimeStamp). Returns 0 received, 1 skipped, declined or
+// its time stamp (KeepTimeStamp). The client records each file in the
+// outcome. Returns 0 received, 1 skipped, declined or
 // incomplete (an incomplete file stays), -1 not created, NEW_CLIENT on the
 // server as said there. The client refuses a path that is absolute, has a
 // ".." component, or passes through or ends at a link (the server follows
@@ -88,7 +96,9 @@ int q_overwrite(const char* path);
 // Deletes the entries `template_` names, directories with their contents
 // while ProcessSubDir is on (a link is removed, never followed). Returns 0
 // when all went, -1 when one could not be removed, -2 when the template's
-// directory cannot be opened or the template is too long to hold. Asks and prints nothing.
+// directory cannot be opened or the template is too long to hold. Asks and
+// prints nothing; the client records each entry that stayed, with the
+// reason, in the outcome.
 int delete_files(const char* template_);
 
 }  // namespace mirvo

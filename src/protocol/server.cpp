@@ -56,6 +56,9 @@ constexpr size_t MAX_STRING_BYTES = 0xFFFF;
 void send_listing() {
   if (receive_string(text, sizeof text) < 0) return;
   ensure_buffers();
+  // A folder that cannot be opened lists nothing, not the last listing
+  // again: a client would take that for what the folder holds.
+  dir_buffer[0] = '\0';
   list_dir(text, dir_buffer, dir_buffer_size < MAX_STRING_BYTES ? dir_buffer_size : MAX_STRING_BYTES);
   send_string(dir_buffer);
 }

@@ -18,10 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/fetch.h"
 #include "client/interpreter.h"
 #include "config/global.h"
 #include "files/dirops.h"
 #include "files/match.h"
+#include "files/outcome.h"
 #include "files/paths.h"
 #include "files/tree.h"
 #include "link/primitives.h"
@@ -325,39 +327,77 @@ int execute_command(const char* command, const char* argument) {
 int kopirovat(Panel& panel, int index) {
   std::string template_ = entry_template(panel, index);
   if (template_.empty()) return -1;
-  if (!panel.remote) return do_send_files(template_.c_str());
-  write_word(M_GET);
-  send_string(template_.c_str());
-  return receive_files();
+  int result = panel.remote ? fetch_files(template_.c_str()) : do_send_files(template_.c_str());
+  if (result == 0 && outcome_handled() == 0) {
+    // Nothing crossed and nothing said why: not a success to keep quiet about.
+    outcome_missed(vyjisti_jmeno(panel, index), _send_subdir ? "nothing of that name was found"
+                                                              : "nothing was sent (a folder while ProcessSubDir is off?)");
+    return -1;
+  }
+  if (result < 0 && outcome_misses().empty()) outcome_missed(vyjisti_jmeno(panel, index), "the transfer failed");
+  return result;
 }
 
 int mazat(Panel& panel, int index) {
   std::string template_ = entry_template(panel, index);
   if (template_.empty()) return -1;
-  if (!panel.remote) return delete_files(template_.c_str());
+  if (!panel.remote) {
+    int result = delete_files(template_.c_str());
+    if (result != 0 && outcome_misses().empty())
+      outcome_missed(vyjisti_jmeno(panel, index), result == -2 ? "its folder can not be read" : "can not be deleted");
+    return result;
+  }
   write_word(M_DEL);
   send_string(template_.c_str());
   // Taken unsigned: the server's failure answers are not offered for retry,
-  // the reloaded panel shows what is left.
-  return read_word();
+  // the reloaded panel shows what is left; the user is still told.
+  uint16_t answer = read_word();
+  if (answer != 0) outcome_missed(vyjisti_jmeno(panel, index), "the server could not delete all of it");
+  return answer;
 }
 
 int presouvat(Panel& panel, int index) {
+  std::string template_ = entry_template(panel, index);
+  if (template_.empty()) return -1;
   int copied = kopirovat(panel, index);
-  return copied == 0 ? mazat(panel, index) : copied;
+  // Only what now exists on the other side goes; the rest stays, and the
+  // copy's failures have said why.
+  int deleted = panel.remote ? delete_moved_there(template_.c_str()) : delete_moved_here(template_.c_str());
+  return copied != 0 ? copied : deleted;
+}
+
+std::string failure_report(const char* name, const char* verb, int failed, int handled,
+                           const std::vector<Missed>& misses) {
+  if (misses.size() == 1 && handled <= 1 && misses[0].path == name)
+    return "'" + misses[0].path + "' not " + verb + ": " + misses[0].reason + ".";
+  std::string text = std::to_string(failed) + " of " + std::to_string(std::max(handled, failed)) + " not " + verb + ":";
+  for (const Missed& m : misses) text += "\n" + m.path + ": " + m.reason;
+  return text;
 }
 
 void process_entries(Panel& panel, EntryOperation operation) {
   if (refused_in_drive_list(panel)) return;
+  const char* verb = operation == mazat ? "deleted" : operation == presouvat ? "moved" : "copied";
   int done = 0;
+  // The whole operation's failures, for one box at its end.
+  std::vector<Missed> misses;
+  int handled = 0, failed_entries = 0;
+  auto run = [&](int j) {
+    outcome_reset();
+    int result = operation(panel, j);
+    if (result > 0 && !outcome_misses().empty()) result = -1;  // a failure next to a skip is still one
+    return result;
+  };
   for (int j = 0; j < panel.count; ++j) {
     if (!panel.selected[j]) continue;
-    int result = operation(panel, j);
+    int result = run(j);
     while (result < 0) {
-      std::string question = "An error occured with '" + std::string(vyjisti_jmeno(panel, j)) + "'.";
+      std::string question = "An error occured with '" + std::string(vyjisti_jmeno(panel, j)) + "'.\n" +
+                             failure_report(vyjisti_jmeno(panel, j), verb, static_cast<int>(outcome_misses().size()),
+                                            outcome_handled(), outcome_misses());
       int answer = MessageBox(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
       if (answer == MB_RETRY) {
-        result = operation(panel, j);
+        result = run(j);
       } else if (answer == MB_IGNORE) {
         break;
       } else {
@@ -365,16 +405,28 @@ void process_entries(Panel& panel, EntryOperation operation) {
         return;
       }
     }
+    handled += std::max(outcome_handled(), 1);
+    if (result < 0) {
+      ++failed_entries;
+      misses.insert(misses.end(), outcome_misses().begin(), outcome_misses().end());
+    }
     panel.selected[j] = 0;
     int row = j - panel.top;
     if (row >= 0 && row < page_rows()) prekresli_radek(panel, row);
     ++done;
   }
   if (done == 0 && panel.cursor >= 0 && panel.cursor < panel.count) {
-    if (is_parent_entry(panel, panel.cursor))
+    if (is_parent_entry(panel, panel.cursor)) {
       tell("The '..' stands for parent dir. You can't copy nor delete it.");
-    else
-      operation(panel, panel.cursor);
+    } else if (run(panel.cursor) != 0 && !outcome_misses().empty()) {
+      prekresli_stranku(panel);
+      tell(failure_report(vyjisti_jmeno(panel, panel.cursor), verb, static_cast<int>(outcome_misses().size()),
+                          outcome_handled(), outcome_misses())
+               .c_str());
+    }
+  } else if (failed_entries > 1) {
+    // Each failure was asked about on its own; the whole is summed up once.
+    tell(failure_report("", verb, static_cast<int>(misses.size()), handled, misses).c_str());
   }
   vypis_podpis(panel);
 }
@@ -421,14 +473,18 @@ void make_directory(Panel& panel) {
   char name[NEW_DIR_SIZE] = "";
   if (!EditBox("MkDir", "Enter name of new directory", name, sizeof name) || name[0] == '\0') return;
   bool made;
+  std::string why;
   if (panel.remote) {
     write_word(M_MD);
     send_string(name);
     made = read_word() == M_OK;
+    why = "the server refused it (the name may be taken)";
   } else {
+    errno = 0;
     made = make_directory(name) == 0;
+    why = errno != 0 ? std::strerror(errno) : "the name can not be used";
   }
-  if (!made) tell("Can not create that directory.");
+  if (!made) tell(("Can not create that directory: '" + std::string(name) + "': " + why + ".").c_str());
   obnov_soucasne(panel);
   int found = find_entry(panel, name);
   if (found < 0) return;

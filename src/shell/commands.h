@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "files/outcome.h"
 #include "shell/panels.h"
 
 namespace mirvo {
@@ -23,10 +25,22 @@ using EntryOperation = int (*)(Panel& panel, int index);
 // connection (a hang-up or termination signal): nothing more may be sent.
 int execute_command(const char* command, const char* argument);
 constexpr int INTERPRETER_LEFT = -2;
-// Per-entry operations: copy to the other side, delete, move to the other side.
+// Per-entry operations: copy to the other side, delete, move to the other
+// side. Each records in the outcome what it did not do, with the reason; a
+// copy that handled nothing at all fails. A move copies, then deletes at the
+// source only what now exists on the other side (files that arrived,
+// folders that arrived and are empty then); its result is the copy's when
+// that was not 0, else the deletion's.
 int kopirovat(Panel& panel, int index);
 int mazat(Panel& panel, int index);
 int presouvat(Panel& panel, int index);
+// The text of the box that names what an operation did not do (`verb`:
+// "copied", "moved", "deleted"): for the one entry `name` that failed
+// alone, "'NAME' not copied: reason."; otherwise "3 of 12 not copied:" and
+// a line "path: reason" for each of `misses`. `failed` counts the failures,
+// `handled` the entries tried.
+std::string failure_report(const char* name, const char* verb, int failed, int handled,
+                           const std::vector<Missed>& misses);
 // Applies `operation` to the selected entries, or to the entry under the
 // cursor when none is selected.
 void process_entries(Panel& panel, EntryOperation operation);

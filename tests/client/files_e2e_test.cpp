@@ -159,12 +159,12 @@ TEST(Files, TreesFollowProcessSubDir) {
     std::vector<std::string> not_arriving;
   } cases[] = {
       {"ProcessSubDir = Yes\n", "put *\n",
-       {"top.txt", "proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt"}, {"proj/empty"}},
+       {"top.txt", "proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt", "proj/empty"}, {}},
       {"ProcessSubDir = No\n", "put *\nput proj\n", {"top.txt"}, {"proj"}},
       {"ProcessSubDir = Yes\n", "put proj/sub/*\n", {"b.txt", "deep/c.txt"}, {"proj", "a.txt"}},
       {"ProcessSubDir = Yes\n", "put proj\n", {"proj/a.txt", "proj/sub/deep/c.txt"}, {"top.txt"}},
-      {"ProcessSubDir = Yes\n", "GET proj\n", {"proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt"},
-       {"proj/empty", "top.txt"}},
+      {"ProcessSubDir = Yes\n", "GET proj\n", {"proj/a.txt", "proj/sub/b.txt", "proj/sub/deep/c.txt", "proj/empty"},
+       {"top.txt"}},
       {"ProcessSubDir = No\n", "GET *\nGET proj\n", {"top.txt"}, {"proj"}},
   };
   for (const Case& c : cases) {
@@ -522,6 +522,83 @@ TEST(Files, AFullDiskAnswersDiskFullAndBothSidesGoOn) {
     EXPECT_LT(read_file(receiver + "/full/big").size(), big.size());
     EXPECT_EQ(read_file(receiver + "/small"), "small") << out;
   }
+}
+
+bool is_dir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A tree whose entries the walk cannot all send, among files it can: a
+// file of 4 GiB (sizes cross in 32 bits), a file and a folder nobody may
+// read, a FIFO, and an empty folder.
+void make_tree_with_unsendables(const std::string& root) {
+  mkdir((root + "/proj").c_str(), 0755);
+  make(root + "/proj/a.txt", "a");
+  make(root + "/proj/locked", "secret");
+  chmod((root + "/proj/locked").c_str(), 0);
+  mkdir((root + "/proj/closed").c_str(), 0755);
+  make(root + "/proj/closed/inner.txt", "inner");
+  chmod((root + "/proj/closed").c_str(), 0);
+  make(root + "/proj/huge", "");
+  truncate((root + "/proj/huge").c_str(), off_t{1} << 32);  // sparse
+  mkfifo((root + "/proj/pipe").c_str(), 0644);
+  mkdir((root + "/proj/empty").c_str(), 0755);
+  mkdir((root + "/proj/sub").c_str(), 0755);
+  make(root + "/proj/sub/z.txt", "z");
+  make(root + "/proj/zz.txt", "zz");
+}
+
+// Each side's walk goes on past what it cannot send, so every file after it
+// still arrives; what stayed behind is named (by a GET with the reason left
+// on the server's console), and the command ends with its summary line.
+TEST(Files, WalksGoOnPastWhatTheyCannotSendAndNameIt) {
+  const std::vector<std::string> stays = {"proj/locked", "proj/closed", "proj/huge", "proj/pipe"};
+  for (bool get : {false, true}) {
+    Bench bench("ProcessSubDir = Yes\n");
+    bench.launch_through(without_read_override());
+    std::string sender = get ? bench.server_dir() : bench.client_dir();
+    std::string receiver = get ? bench.client_dir() : bench.server_dir();
+    make_tree_with_unsendables(sender);
+    Process& server = bench.start_server();
+    std::string out = run_client(bench, get ? "GET proj\nquit\n" : "put proj\nquit\n", {}, nullptr, nullptr,
+                                 bench.launcher());
+    EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    std::string said = get ? server.output() : out;
+    for (const char* p : {"proj/a.txt", "proj/sub/z.txt", "proj/zz.txt"})
+      EXPECT_EQ(read_file(receiver + "/" + p), read_file(sender + "/" + p)) << get << p;
+    EXPECT_TRUE(is_dir(receiver + "/proj/empty")) << get;
+    EXPECT_FALSE(path_exists(receiver + "/proj/locked")) << get;
+    EXPECT_FALSE(path_exists(receiver + "/proj/closed/inner.txt")) << get;
+    EXPECT_TRUE(contains(said, "Can't open proj/locked\n")) << said;
+    EXPECT_TRUE(contains(said, "Can't open proj/closed\n")) << said;
+    EXPECT_TRUE(contains(said, "Can't send proj/huge: 4 GB or larger\n")) << said;
+    EXPECT_TRUE(contains(said, "Can't send proj/pipe: a FIFO; only files and folders cross\n")) << said;
+    if (get) {
+      for (const char* p : {"proj/locked", "proj/huge", "proj/pipe"})
+        EXPECT_TRUE(contains(out, std::string("Not received ") + p + ": did not arrive; the server's console says why\n"))
+            << out;
+      EXPECT_TRUE(contains(out, "Not received proj/closed: its folder could not be listed")) << out;
+      EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS RECEIVED\n")) << out;
+    } else {
+      EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS SENT\n")) << out;
+    }
+    chmod((sender + "/proj/closed").c_str(), 0755);
+  }
+}
+
+// A name longer than a listing shows still counts as arrived when it did.
+TEST(Files, GetChecksLongNamesThatArrivedAsArrived) {
+  Bench bench("ProcessSubDir = Yes\n");
+  const std::string name = std::string(120, 'l');
+  mkdir((bench.server_dir() + "/long").c_str(), 0755);
+  make(bench.server_dir() + "/long/" + name, "long");
+  Process& server = bench.start_server();
+  std::string out = run_client(bench, "GET long\nquit\n");
+  EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+  EXPECT_EQ(read_file(bench.client_dir() + "/long/" + name), "long");
+  EXPECT_FALSE(contains(out, "Not received")) << out;
+  EXPECT_FALSE(contains(out, "NOT EVERY FILE WAS RECEIVED")) << out;
 }
 
 }  // namespace

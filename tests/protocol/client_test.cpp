@@ -136,12 +136,21 @@ int expect_get() {
   return 0;
 }
 
-// The end of a file sequence, then the client's quit.
+// The end of a file sequence, then the client's quit. The client first
+// checks what arrived against listings, which show nothing more.
 int end_files_then_quit() {
   write_word(M_ENDPUT);
-  wait_for_client();
-  PEER_CHECK(read_word() == M_QUIT);
-  return 0;
+  for (;;) {
+    wait_for_client();
+    uint16_t word = read_word();
+    if (word != M_DIR) {
+      PEER_CHECK(word == M_QUIT);
+      return 0;
+    }
+    char template_[260];
+    PEER_CHECK(receive_string(template_, sizeof template_) == 0);
+    send_string("     0 kB in    0 files,       0 kB free\n");
+  }
 }
 
 // Offers one file of `content` under `path` in a GET's file sequence and

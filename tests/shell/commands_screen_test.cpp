@@ -10,6 +10,8 @@
 #include <thread>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <vector>
 
 #include "../support/shell_session.h"
@@ -37,8 +39,9 @@ bool is_dir(const std::string& path) {
 // "[MIRVOSHELL]" section, `settings` extra "[MIRVO]" lines.
 class Shell {
  public:
-  explicit Shell(const std::string& shell_settings = "", const std::string& settings = "")
-      : session_({.settings = settings, .shell_settings = "UseMarks = Yes\n" + shell_settings}) {}
+  explicit Shell(const std::string& shell_settings = "", const std::string& settings = "",
+                 const std::vector<std::string>& launcher = {})
+      : session_({.settings = settings, .shell_settings = "UseMarks = Yes\n" + shell_settings, .launcher = launcher}) {}
 
   Screen& screen() { return session_.screen(); }
   std::string local(const std::string& name) const { return session_.client_dir() + "/" + name; }
@@ -585,6 +588,185 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   // The box goes with the transfer.
   EXPECT_TRUE(wait_until([&] { return Screen::span(shell.screen().cells()[11], 11, 8) != "big.bin "; }, 20));
   EXPECT_TRUE(read_file(shell.remote("big.bin")) == data);
+}
+
+// Moves and copies of trees holding what cannot cross, both ways: an empty
+// folder, a tree with empty folders and a FIFO, a tree with a file nobody
+// may read. Afterwards every entry is at the destination or still at the
+// source (a move keeps at the source only what did not arrive), and a box
+// names what stayed.
+struct TreeMove {
+  int side;
+  bool move;
+};
+void PrintTo(const TreeMove& t, std::ostream* out) {
+  *out << (t.move ? "F6 " : "F5 ") << (t.side == LEFT ? "from client" : "from server");
+}
+
+class ShellTrees : public ::testing::TestWithParam<TreeMove> {};
+
+TEST_P(ShellTrees, WhatCannotCrossStaysAndIsNamed) {
+  const TreeMove& param = GetParam();
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders, files;
+    std::string fifo, locked;  // the entry that cannot cross, if any
+    const char* put_reason;    // as the box gives it when the client sends
+  } cases[] = {
+      {"empty folder", {"t"}, {}, "", "", ""},
+      {"empty folders and a FIFO", {"t", "t/e1", "t/e2", "t/e2/e3", "t/sub"}, {"t/a.txt", "t/sub/b.txt"},
+       "t/sub/pipe", "", "a FIFO"},
+      {"an unreadable file", {"t", "t/z"}, {"t/a.txt", "t/z/c.txt"}, "", "t/locked", "can not be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shell shell("", "ProcessSubDir = Yes\n", without_read_override());
+    auto from = [&](const std::string& n) { return param.side == LEFT ? shell.local(n) : shell.remote(n); };
+    auto to = [&](const std::string& n) { return param.side == LEFT ? shell.remote(n) : shell.local(n); };
+    for (const std::string& d : c.folders) ASSERT_EQ(mkdir(from(d).c_str(), 0755), 0);
+    for (const std::string& f : c.files) write_file(from(f), "content of " + f);
+    std::string stays = c.fifo.empty() ? c.locked : c.fifo;
+    if (!c.fifo.empty()) ASSERT_EQ(mkfifo(from(c.fifo).c_str(), 0644), 0);
+    if (!c.locked.empty()) {
+      write_file(from(c.locked), "secret");
+      ASSERT_EQ(chmod(from(c.locked).c_str(), 0), 0);
+    }
+    ASSERT_TRUE(shell.start_at(param.side, "t"));
+    shell.keys({param.move ? "F6" : "F5"});
+    if (!stays.empty()) {
+      ASSERT_TRUE(shell.wait_for(stays + ":")) << shell.screen().text();
+      std::string box = shell.screen().text();
+      EXPECT_TRUE(contains(box, param.move ? "not moved" : "not copied")) << box;
+      EXPECT_TRUE(contains(box, param.side == LEFT ? c.put_reason : "did not arrive")) << box;
+      shell.keys({"Enter"});
+      ASSERT_TRUE(shell.wait_gone(stays + ":"));
+    }
+    ASSERT_TRUE(shell.wait_shows(1 - param.side, "t"));
+    if (param.move && stays.empty()) ASSERT_TRUE(shell.wait_shows(param.side, "t", false));
+    // A folder that holds what stayed stays with it.
+    auto holds_stay = [&](const std::string& d) { return !stays.empty() && stays.rfind(d + "/", 0) == 0; };
+    for (const std::string& d : c.folders) {
+      EXPECT_TRUE(is_dir(to(d))) << d;
+      EXPECT_EQ(is_dir(from(d)), !param.move || holds_stay(d)) << d;
+    }
+    for (const std::string& f : c.files) {
+      EXPECT_EQ(read_file(to(f)), "content of " + f) << f;
+      EXPECT_EQ(path_exists(from(f)), !param.move) << f;
+    }
+    if (!stays.empty()) {
+      struct stat st;
+      EXPECT_EQ(lstat(from(stays).c_str(), &st), 0) << stays;
+      EXPECT_FALSE(path_exists(to(stays))) << stays;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ShellTrees,
+                         ::testing::Values(TreeMove{LEFT, false}, TreeMove{LEFT, true}, TreeMove{RIGHT, false},
+                                           TreeMove{RIGHT, true}));
+
+// A failure of F5, F6, F7 or F8 on the entry under the cursor is named with
+// its reason in a box; so is every failed entry of a selection, and several
+// are summed up in one box at the end.
+TEST(ShellFailures, EveryFailedEntryIsNamedWithItsReason) {
+  struct Case {
+    const char* what;
+    int side;
+    std::function<void(Shell&)> prepare;
+    std::vector<std::string> keys;      // from the entry "x" under the cursor
+    std::vector<std::string> expected;  // parts of the box
+  } cases[] = {
+      {"a file too large for the wire", LEFT,
+       [](Shell& s) {
+         write_file(s.local("x"), "");
+         ASSERT_EQ(truncate(s.local("x").c_str(), off_t{1} << 32), 0);  // sparse
+       },
+       {"F5"}, {"'x' not copied:", "4 GiB or larger"}},
+      {"a file the client cannot create", RIGHT,
+       [](Shell& s) {
+         write_file(s.remote("x"), "server x");
+         ASSERT_EQ(mkdir(s.local("x").c_str(), 0755), 0);
+         write_file(s.local("x/inside"), "");
+       },
+       {"F5"}, {"'x' not copied:", "can not be created on the client"}},
+      {"a move whose copy failed", RIGHT,
+       [](Shell& s) {
+         write_file(s.remote("x"), "server x");
+         ASSERT_EQ(mkdir(s.local("x").c_str(), 0755), 0);
+         write_file(s.local("x/inside"), "");
+       },
+       {"F6"}, {"'x' not moved:", "can not be created on the client"}},
+      {"a failed remote delete", RIGHT,
+       [](Shell& s) {
+         ASSERT_EQ(mkdir(s.remote("x").c_str(), 0755), 0);
+         write_file(s.remote("x/kept"), "");
+         ASSERT_EQ(chmod(s.remote("x").c_str(), 0555), 0);  // nothing in it may go
+       },
+       {"F8", "Enter"}, {"'x' not deleted:", "the server could not delete all of it"}},
+      {"a failed local delete", LEFT,
+       [](Shell& s) {
+         ASSERT_EQ(mkdir(s.local("x").c_str(), 0755), 0);
+         write_file(s.local("x/kept"), "");
+         ASSERT_EQ(chmod(s.local("x").c_str(), 0555), 0);
+       },
+       {"F8", "Enter"}, {"1 of 1 not deleted:", "x/kept: can not be deleted: Permission denied"}},
+      {"a folder name already taken", LEFT, [](Shell& s) { write_file(s.local("x"), ""); },
+       {"F7", "=x", "Enter"}, {"Can not create that directory: 'x': File exists."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shell shell("", "Overwritting = Yes\n", without_read_override());
+    c.prepare(shell);
+    ASSERT_TRUE(shell.start_at(c.side, "x"));
+    shell.screen().press(c.keys);
+    for (const std::string& part : c.expected) EXPECT_TRUE(shell.wait_for(part)) << part << "\n" << shell.screen().text();
+    chmod(shell.remote("x").c_str(), 0755);
+    chmod(shell.local("x").c_str(), 0755);
+  }
+}
+
+TEST(ShellFailures, SeveralFailuresOfASelectionAreSummedUpInOneBox) {
+  Shell shell;
+  for (const char* name : {"big1", "big2"}) {
+    write_file(shell.local(name), "");
+    ASSERT_EQ(truncate(shell.local(name).c_str(), off_t{1} << 32), 0);
+  }
+  write_file(shell.local("small"), "small");
+  ASSERT_TRUE(shell.start());
+  ASSERT_TRUE(shell.select(LEFT, {"big1", "big2", "small"}));
+  shell.keys({"F5"});
+  for (const char* name : {"big1", "big2"}) {
+    // Each failure is asked about with its reason.
+    ASSERT_TRUE(shell.wait_for(std::string("An error occured with '") + name + "'."));
+    EXPECT_TRUE(shell.wait_for("4 GiB or larger")) << shell.screen().text();
+    shell.keys({"i"});
+    ASSERT_TRUE(shell.wait_gone(std::string("An error occured with '") + name + "'."));
+  }
+  ASSERT_TRUE(shell.wait_for("2 of 3 not copied:")) << shell.screen().text();
+  std::string box = shell.screen().text();
+  EXPECT_TRUE(contains(box, "big1: 4 GiB or larger")) << box;
+  EXPECT_TRUE(contains(box, "big2: 4 GiB or larger")) << box;
+  EXPECT_EQ(read_file(shell.remote("small")), "small");
+}
+
+// While case does not count, two server files whose names differ only in
+// case cross under one name; a move deletes neither of them there.
+TEST(ShellMoveCase, ANameThatStandsForTwoServerFilesDeletesNeither) {
+  Shell shell("", "ProcessSubDir = Yes\nCaseSensitive = No\nOverwritting = Yes\n");
+  ASSERT_EQ(mkdir(shell.remote("t").c_str(), 0755), 0);
+  write_file(shell.remote("t/Dup.txt"), "upper");
+  write_file(shell.remote("t/dup.txt"), "lower");
+  write_file(shell.remote("t/other.txt"), "other");
+  ASSERT_TRUE(shell.start_at(RIGHT, "t"));
+  shell.keys({"F6"});
+  ASSERT_TRUE(shell.wait_for("t/dup.txt:")) << shell.screen().text();
+  EXPECT_TRUE(shell.wait_for("more than one entry")) << shell.screen().text();
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone("t/dup.txt:"));
+  EXPECT_TRUE(wait_until([&] { return !path_exists(shell.remote("t/other.txt")); }, 20));
+  EXPECT_EQ(read_file(shell.local("t/other.txt")), "other");
+  EXPECT_EQ(read_file(shell.remote("t/Dup.txt")), "upper");
+  EXPECT_EQ(read_file(shell.remote("t/dup.txt")), "lower");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <deque>
 #include <vector>
@@ -41,10 +43,16 @@ class Bench {
             {"LINES", ""},           {"COLUMNS", ""}};
   }
 
+  // Every program started from now on runs through `launcher` (a command
+  // and its options, the program's own command line after them).
+  void launch_through(const std::vector<std::string>& launcher) { launcher_ = launcher; }
+  const std::vector<std::string>& launcher() const { return launcher_; }
+
   // Starts `mirvo -s` in the server's folder and waits until it listens
   // (a client that says hello before that is waited out, by design).
   Process& start_server(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {mirvo_program(), "-s"};
+    std::vector<std::string> args = launcher_;
+    args.insert(args.end(), {mirvo_program(), "-s"});
     args.insert(args.end(), extra.begin(), extra.end());
     std::string out = path("server" + std::to_string(servers_++) + ".out");
     started_.push_back(spawn(args, server_dir(), env(server_cfg()), "", out));
@@ -56,7 +64,8 @@ class Bench {
 
   // Starts `mirvo` in the client's folder with `input` as its standard input.
   Process& start_client(const std::string& input, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {mirvo_program()};
+    std::vector<std::string> args = launcher_;
+    args.push_back(mirvo_program());
     args.insert(args.end(), extra.begin(), extra.end());
     std::string n = std::to_string(clients_++);
     std::string in = path("client" + n + ".in");
@@ -82,10 +91,19 @@ class Bench {
   }
 
  private:
+  std::vector<std::string> launcher_;
   ScratchDir dir_;
   std::deque<Process> started_;  // a deque keeps references to earlier ones valid
   int servers_ = 0;
   int clients_ = 0;
 };
+
+// A launcher under which a file or folder of mode 0 cannot be read: as root
+// (where tests run), the program keeps its user but loses the right to pass
+// over permissions; as another user, mode 0 binds anyway.
+inline std::vector<std::string> without_read_override() {
+  if (geteuid() != 0) return {};
+  return {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"};
+}
 
 }  // namespace mirvo::testing

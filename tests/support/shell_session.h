@@ -29,6 +29,7 @@ struct ShellOptions {
   std::string settings;        // extra "[MIRVO]" lines for both sides
   std::string shell_settings;  // lines of the client's "[MIRVOSHELL]" section; none: no section
   std::string term = "tmux-256color";
+  std::vector<std::string> launcher;  // both programs run through it (Bench::launch_through)
 };
 
 class ShellSession {
@@ -38,6 +39,7 @@ class ShellSession {
     std::string cfg = "[MIRVO]\nTimeout = 5\nShell = Yes\n" + options.settings;
     if (!options.shell_settings.empty()) cfg += "\n[MIRVOSHELL]\n" + options.shell_settings;
     write_file(client_config(), cfg);
+    bench_.launch_through(options.launcher);
   }
 
   std::string client_dir() const { return bench_.client_dir(); }
@@ -57,7 +59,9 @@ class ShellSession {
     // (it sets its own handler).
     std::vector<std::string> args = {"sh", "-c", "trap '' INT; \"$@\"; echo $? > \"$0\"", status_path(),
                                      "env", "-u", "LINES", "-u", "COLUMNS", "MIRVO_CABLE=" + bench_.cable(),
-                                     "MIRVO_CABLE_END=a", "MIRVODIR=" + bench_.client_cfg(), mirvo_program()};
+                                     "MIRVO_CABLE_END=a", "MIRVODIR=" + bench_.client_cfg()};
+    args.insert(args.end(), options_.launcher.begin(), options_.launcher.end());
+    args.push_back(mirvo_program());
     screen_ = std::make_unique<Screen>(args, client_dir(), options_.columns, options_.rows, options_.term);
     if (!screen_->ok()) return false;
     return wait_until(

@@ -1,0 +1,53 @@
+// fetch.h — the client's side of what crosses from the server and of what
+// a move leaves behind: a GET that checks what arrived against the server's
+// listing and makes the folders no file brings, the server's listing read
+// entry by entry, and a move's deletion of only what reached the other side.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mirvo {
+
+// A server entry as its listing shows it.
+struct RemoteEntry {
+  std::string name;
+  bool directory;
+};
+
+// Asks the server for the listing of `template_` (M_DIR) and fills
+// `entries` with its entries; a name the listing cannot hold ("." or "..",
+// or with "/") is left out. False when no listing came back whole.
+bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries);
+
+// Whether `path` (relative to the server's current folder) is a folder there.
+bool remote_is_dir(const char* path);
+
+// The template that names exactly `path`: the wildcard characters of its
+// last component ("*", "?", "[", backslash) escaped, and "./" in front of a
+// path in drive form.
+std::string exact_template(const std::string& path);
+
+// GET of `template_` (M_GET and the receiving of every file), then the check
+// against the server's listing of what was asked for: a folder that is not
+// here yet is made (with ProcessSubDir on), and each entry that did not
+// arrive is recorded and named on the console; why is said on the server's
+// console only. Nothing is checked after the user quit. Returns 0 when
+// everything arrived, -1 when an entry is missing or failed, else the first
+// nonzero per-file result.
+int fetch_files(const char* template_);
+
+// A move's deletion on this side, after do_send_files(template_): removes
+// each file the outcome records as arrived, then each folder that arrived
+// and is empty now, deepest first. What did not arrive stays. A file that
+// cannot be removed is recorded as missed. Returns 0, or -1.
+int delete_moved_here(const char* template_);
+
+// A move's deletion on the server, after fetch_files(template_): M_DEL of
+// each file that arrived (while CaseSensitive is off, only when the server
+// lists exactly one entry of that name), then of each folder that arrived and that the
+// server now lists as empty, deepest first. Returns 0, or -1 when the server
+// could not delete a file (recorded as missed).
+int delete_moved_there(const char* template_);
+
+}  // namespace mirvo
