@@ -37,7 +37,7 @@ for name in "${targets[@]}"; do
     status=1
   else
     # The last line of progress gives the executions per second.
-    grep -E "^#[0-9]+ +DONE|^stat::(number_of_executed_units|new_units_added)|^Done" "$build/fuzz-$name.log" || true
+    grep -E "^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|new_units_added)|^Done" "$build/fuzz-$name.log" || true
   fi
 done
 exit "$status"
