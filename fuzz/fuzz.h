@@ -18,9 +18,12 @@ int config_input(const uint8_t* data, size_t size);
 // template and the name separated by a zero byte.
 int match_input(const uint8_t* data, size_t size);
 
-// The receiving side fed from a peer: input = mode byte, then what the other
-// end sends: a parameter record, a counted string for the server, a counted
-// listing for the client, then a file sequence the client receives.
+// Either side fed from a peer: input = mode byte (bit 0 MirvoShell's screen,
+// bits 1-2 what runs), then what the other end sends. Receiving: a
+// parameter record and a counted string for the server, a counted listing
+// and a file sequence for the client. Sending: the template up to a zero
+// byte, then a parameter record and the receiver's answers. The server:
+// command words and what follows them, in a root folder of its own.
 int peer_input(const uint8_t* data, size_t size);
 
 // Listing lines as the client shows them: input = mode byte, two bytes of

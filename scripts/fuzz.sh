@@ -36,7 +36,8 @@ for name in "${targets[@]}"; do
     echo "fuzz_$name found a fault; the input is in $regress/"
     status=1
   else
-    grep -E "^stat::(number_of_executed_units|new_units_added)|^Done" "$build/fuzz-$name.log" || true
+    # The last line of progress gives the executions per second.
+    grep -E "^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|new_units_added)|^Done" "$build/fuzz-$name.log" || true
   fi
 done
 exit "$status"

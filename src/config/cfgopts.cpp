@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/cfgopts.h"
 #include "config/cfgtext.h"
@@ -104,48 +105,93 @@ int write_whole_section(std::FILE* out, config_item* table, const char* section,
   return write_unwritten(out, table, eol);
 }
 
+// One line of a file and its own line end (see read_cfg_line).
+struct cfg_line {
+  std::string text, end;
+};
+
+// The first character of `text` that is neither blank nor tab ('\0' when none).
+char first_char(const std::string& text) { return text[skip_blanks(text)]; }
+
+bool is_comment(const std::string& text) { return first_char(text) == '#' || first_char(text) == ';'; }
+
+// The line end most of the lines of `lines` in [from, to) that `counts`
+// accepts end with, or null when none of them has a whole one.
+template <typename Counts>
+const char* most_common_end(const std::vector<cfg_line>& lines, std::size_t from, std::size_t to, Counts counts) {
+  long crlf = 0, lf = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    if (!counts(i)) continue;
+    if (lines[i].end == "\r\n") ++crlf;
+    if (lines[i].end == "\n") ++lf;
+  }
+  if (crlf + lf == 0) return nullptr;
+  return crlf > lf ? "\r\n" : "\n";
+}
+
+// The line end of the lines a rewrite makes, when the section's lines are
+// [first, last) and its header (if any) is the line before `first`. It
+// depends only on lines a rewrite copies unchanged, so a second rewrite
+// picks the same one: the header's own line end; without one, the one
+// most copied lines have; failing that, the one most lines have (LF on a
+// tie or in a file without lines).
+const char* line_end_to_write(const std::vector<cfg_line>& lines, std::size_t first, std::size_t last,
+                              bool has_header) {
+  if (has_header) {
+    const std::string& end = lines[first - 1].end;
+    if (end == "\n" || end == "\r\n") return end == "\n" ? "\n" : "\r\n";
+  }
+  auto copied = [&](std::size_t i) { return i < first || i >= last || is_comment(lines[i].text); };
+  if (const char* eol = most_common_end(lines, 0, lines.size(), copied)) return eol;
+  const char* eol = most_common_end(lines, 0, lines.size(), [](std::size_t) { return true; });
+  return eol != nullptr ? eol : "\n";
+}
+
 // Copies `in` to `out` with the section regenerated from the table. Copied
-// lines keep their own line ends; the lines it makes take the file's
-// prevailing one. Returns the number of directive lines written.
+// lines keep their own line ends; the lines it makes take the one
+// line_end_to_write picks. Returns the number of directive lines written.
 int rewrite_section(std::FILE* in, std::FILE* out, config_item* table, const char* section) {
-  const char* eol = prevailing_line_end(in);
-  std::string line, end;
+  std::vector<cfg_line> lines;
+  for (cfg_line l; read_cfg_line(in, l.text, &l.end);) lines.push_back(l);
+  auto copy = [&](std::size_t from, std::size_t to, const char* eol) {
+    for (std::size_t i = from; i < to; ++i) copy_cfg_line(out, lines[i].text, lines[i].end, eol);
+  };
+  // The section's lines are [first, last): after its header, up to the next.
+  std::size_t first = 0;
   if (section != nullptr) {
-    bool found = false;
-    while (!found && read_cfg_line(in, line, &end)) {
-      copy_cfg_line(out, line, end, eol);
-      found = is_section_header(line, section);
-    }
-    if (!found) {
+    while (first < lines.size() && !is_section_header(lines[first].text, section)) ++first;
+    if (first == lines.size()) {
+      const char* eol = line_end_to_write(lines, first, first, false);
+      copy(0, lines.size(), eol);
       std::fputs(eol, out);
       return write_whole_section(out, table, section, eol);
     }
+    ++first;
   }
+  std::size_t last = first;
+  while (last < lines.size() && first_char(lines[last].text) != '[') ++last;
+  const char* eol = line_end_to_write(lines, first, last, section != nullptr);
+
+  copy(0, first, eol);
   int count = 0;
-  bool next_header = false;
-  while (!next_header && read_cfg_line(in, line, &end)) {
-    char first = line[skip_blanks(line)];
-    if (first == '#' || first == ';') {
-      copy_cfg_line(out, line, end, eol);
-    } else if (first == '[') {
-      next_header = true;
-    } else {
-      std::string text = line;
-      char* name;
-      char* value;
-      split_directive(text.data(), &name, &value);
-      if (*name == '\0') continue;
-      for (config_item* item = table; item->target != nullptr; ++item) {
-        if (strcasecmp(item->name, name) == 0) count += write_token(out, item, eol);
-      }
+  for (std::size_t i = first; i < last; ++i) {
+    if (is_comment(lines[i].text)) {
+      copy(i, i + 1, eol);
+      continue;
+    }
+    std::string text = lines[i].text;
+    char* name;
+    char* value;
+    split_directive(text.data(), &name, &value);
+    if (*name == '\0') continue;
+    for (config_item* item = table; item->target != nullptr; ++item) {
+      if (strcasecmp(item->name, name) == 0) count += write_token(out, item, eol);
     }
   }
   count += write_unwritten(out, table, eol);
-  if (next_header) {
+  if (last < lines.size()) {
     std::fputs(eol, out);
-    do {
-      copy_cfg_line(out, line, end, eol);
-    } while (read_cfg_line(in, line, &end));
+    copy(last, lines.size(), eol);
   }
   return count;
 }

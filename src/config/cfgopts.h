@@ -45,9 +45,10 @@ int input_config(const char* path, config_item* table, const char* section);
 
 // Rewrites `section` of the file at `path` with the table's current values,
 // keeping every other line (copied lines lose their leading blanks and tabs
-// and keep their own line ends; the lines it writes take the line end most
-// of the file's lines have, LF in a new file); creates the file when it is
-// missing. The new
+// and keep their own line ends); creates the file when it is missing. The
+// lines it writes take the line end of the section's header line; without
+// a header, the one most copied lines have, else the one most lines have
+// (LF in a new file), so that rewriting again changes nothing. The new
 // content is built in a temporary file beside the file (beside its final
 // target when `path` is a symbolic link, which stays a link) and renamed
 // over it, so the file ends up either fully rewritten or exactly as it was.

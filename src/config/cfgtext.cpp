@@ -49,17 +49,6 @@ bool read_cfg_line(std::FILE* in, std::string& line, std::string* end) {
   return true;
 }
 
-const char* prevailing_line_end(std::FILE* in) {
-  long crlf = 0, lf = 0;
-  int c, last = EOF;
-  while ((c = std::getc(in)) != EOF) {
-    if (c == '\n') ++(last == '\r' ? crlf : lf);
-    last = c;
-  }
-  std::rewind(in);
-  return crlf > lf ? "\r\n" : "\n";
-}
-
 std::size_t skip_blanks(const std::string& line) {
   std::size_t i = 0;
   while (i < line.size() && is_blank(line[i])) ++i;

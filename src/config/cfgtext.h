@@ -21,11 +21,6 @@ constexpr std::size_t CFG_LINE_MAX = 254;
 // ferror) before any byte.
 bool read_cfg_line(std::FILE* in, std::string& line, std::string* end = nullptr);
 
-// The line end most lines of `in` have from its current position on: "\r\n"
-// when CR LF ends more lines than LF alone, else "\n". Leaves `in` at its
-// start.
-const char* prevailing_line_end(std::FILE* in);
-
 // Index of the first character of `line` that is neither blank nor tab
 // (line.size() when there is none).
 std::size_t skip_blanks(const std::string& line);

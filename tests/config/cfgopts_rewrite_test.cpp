@@ -155,6 +155,52 @@ TEST_F(ConfigTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(read_file("mirvo.cfg"), first);
 }
 
+// `count` copies of `line`.
+std::string repeated(const std::string& line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line;
+  return text;
+}
+
+struct again_case {
+  const char* name;
+  std::string before;
+  const char* section;
+  std::string after;  // after the first rewrite, and after a second one
+};
+
+// Mixed line ends where the lines a rewrite drops (unknown directives) and
+// the ones it writes would tip the count of line ends one way and then the
+// other: a second rewrite with nothing changed must not flip the section's
+// line ends.
+const again_case again_cases[] = {
+    {"SectionKeepsItsHeadersLineEnd", repeated("x\r\n", 26) + "[MIRVO]\n" + repeated("Bogus\n", 30), MIRVO_SECTION,
+     repeated("x\r\n", 26) + DEFAULT_FILE},
+    {"SectionBeforeAnotherKeepsItsHeadersLineEnd", "[MIRVO]\r\n" + repeated("Bogus\r\n", 30) + "[B]\n" + repeated("x\n", 26),
+     MIRVO_SECTION, crlf(DEFAULT_FILE) + "\r\n[B]\n" + repeated("x\n", 26)},
+    {"WithoutSectionTheCopiedLinesDecide", repeated("Bogus\n", 30) + "[B]\r\n" + repeated("y\r\n", 25), nullptr,
+     crlf(defaults_without()) + "\r\n[B]\r\n" + repeated("y\r\n", 25)},
+};
+
+void PrintTo(const again_case& c, std::ostream* os) { *os << c.name; }
+
+class RewriteAgainTest : public ConfigTest, public ::testing::WithParamInterface<again_case> {};
+
+TEST_P(RewriteAgainTest, SecondRewriteChangesNothing) {
+  const again_case& c = GetParam();
+  write_file("mirvo.cfg", c.before);
+  testing::internal::CaptureStderr();
+  input_config("mirvo.cfg", configs, c.section);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(update_config("mirvo.cfg", configs, c.section), 19);
+  EXPECT_EQ(read_file("mirvo.cfg"), c.after);
+  ASSERT_EQ(update_config("mirvo.cfg", configs, c.section), 19);
+  EXPECT_EQ(read_file("mirvo.cfg"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(MixedLineEnds, RewriteAgainTest, ::testing::ValuesIn(again_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(ConfigTest, TwoSectionsOfOneFileAreRewrittenInTurn) {
   int32_t left = 3;
   config_item shell_items[] = {{"Left", CT_LONG, &left, 0}, {nullptr, 0, nullptr, 0}};
