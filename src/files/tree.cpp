@@ -354,6 +354,8 @@ int do_receive_file() {
   }
   FILE* file = opened == 0 ? landing_create(&at) : nullptr;
   if (file == nullptr) {
+    if (opened == 0 && at.why != nullptr && console())
+      std::printf("Refused %s: %s\n", for_console(path).c_str(), at.why);
     landing_close(&at);
     // The server's client hears of it through M_ERR; a client's user only here.
     if (client && console()) std::printf("Can't create %s on client\n", for_console(path).c_str());

@@ -66,8 +66,12 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 
 // The receiving side of one file, after M_PUT was read: header, the
 // overwrite question for an existing file, directories, the file, its data,
-// its time stamp (KeepTimeStamp). Returns 0 received, 1 skipped, declined or
-// incomplete (an incomplete file stays), -1 not created, NEW_CLIENT on the
+// its time stamp (KeepTimeStamp). The data goes into a private temporary
+// file that takes the file's name only when complete. Returns 0 received,
+// 1 skipped, declined or incomplete (nothing of it kept, an old file as it
+// was), -1 not created (a refusal's reason printed by the receiving
+// side: something else than a regular file there, no temporary file
+// possible in the folder), NEW_CLIENT on the
 // server as said there. The client refuses a path that is absolute, has a
 // ".." component, or passes through or ends at a link (the server follows
 // its own links), and while it is leaving (LEAVE_flag) answers every file
