@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "client/console.h"
@@ -43,6 +46,11 @@ void buffer_stream(FILE* file) {
 void ensure_block_buffer() {
   if (block_buffer == nullptr) allocate_buffers();
 }
+
+// The paths the current do_send_files has sent while CaseSensitive is off:
+// two real names equal in lower case would cross as one, and the receiver
+// would keep only one of the two files.
+std::unordered_set<std::string> sent_folded;
 
 // The directories a walk is inside, so that a link back to one of them is
 // not followed around a loop.
@@ -274,6 +282,15 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
     std::fclose(file);
     return -1;
   }
+  std::string folded = path;  // a name typed by the user crosses unfolded
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!_case_sensitive && !sent_folded.insert(folded).second) {
+    if (console())
+      std::printf("Can't send %s: a file of the same name in lower case (%s) went before\n",
+                  for_console(real_path).c_str(), for_console(folded.c_str()).c_str());
+    std::fclose(file);
+    return -1;
+  }
   ensure_block_buffer();
   buffer_stream(file);
   uint32_t size = static_cast<uint32_t>(st.st_size);
@@ -294,6 +311,7 @@ int do_send_files(const char* template_) {
     write_word(M_ENDPUT);
     return -1;
   }
+  sent_folded.clear();
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
   // The way back must not depend on the directory's name fitting a buffer.

@@ -58,7 +58,9 @@ int do_send_files(const char* template_);
 // (LEAVE_flag): 1 (Quit), nothing sent. Not a regular file, below
 // the top while ProcessSubDir is off, or its top name outside g_mask: 0,
 // nothing sent. A file that cannot be opened, or of 4 GiB or more: a line
-// naming it and -1, nothing sent. Otherwise its header goes out and the
+// naming it and -1, nothing sent. The same for a file whose path, while
+// CaseSensitive is off, equals in lower case that of a file the current
+// do_send_files has already sent (the first one is sent, the others not). Otherwise its header goes out and the
 // receiver's answer decides: 0 sent, 1 Quit (here or M_SKIPQUIT), 2 Skip
 // (here or M_SKIP), -1..-3 the block transfer failed, -4 the receiver could
 // not create it, NEW_CLIENT on the server as said there.

@@ -196,6 +196,40 @@ TEST(Files, CaseOffSendsLowerCaseNamesFromRealEntries) {
   EXPECT_EQ(scan_order(cli).size(), 2u);
 }
 
+// With CaseSensitive off, two names equal in lower case would cross as one
+// and the second would overwrite the first: the sender sends the first
+// (in scan order) and refuses the other, saying why.
+TEST(Files, CaseOffNeverSendsTwoFilesOfOneLowerCaseName) {
+  for (bool get : {false, true}) {
+    Bench bench("CaseSensitive = No\nOverwritting = Yes\nProcessSubDir = Yes\n");
+    std::string from = get ? bench.server_dir() : bench.client_dir();
+    std::string to = get ? bench.client_dir() : bench.server_dir();
+    make(from + "/Case.TXT", "upper");
+    make(from + "/case.txt", "lower");
+    mkdir((from + "/Docs").c_str(), 0755);
+    mkdir((from + "/docs").c_str(), 0755);
+    make(from + "/Docs/a", "upper a");
+    make(from + "/docs/a", "lower a");
+    make(from + "/docs/b", "lower b");
+    Process& server = bench.start_server();
+    std::string out = run_client(bench, get ? "GET *\nquit\n" : "put *\nquit\n");
+    EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    const std::string& sender = get ? server.output() : out;
+    bool upper_first = comes_before(from, "Case.TXT", "case.txt");
+    EXPECT_EQ(read_file(to + "/case.txt"), upper_first ? "upper" : "lower") << sender;
+    EXPECT_TRUE(contains(sender, std::string("Can't send ") + (upper_first ? "case.txt" : "Case.TXT") +
+                                     ": a file of the same name in lower case (case.txt) went before\n"))
+        << sender;
+    bool upper_docs_first = comes_before(from, "Docs", "docs");
+    EXPECT_EQ(read_file(to + "/docs/a"), upper_docs_first ? "upper a" : "lower a") << sender;
+    EXPECT_TRUE(contains(sender, std::string("Can't send ") + (upper_docs_first ? "docs/a" : "Docs/a") +
+                                     ": a file of the same name in lower case (docs/a) went before\n"))
+        << sender;
+    EXPECT_EQ(read_file(to + "/docs/b"), "lower b");
+    EXPECT_EQ(contains(out, "NOT EVERY FILE WAS SENT\n"), !get) << out;
+  }
+}
+
 TEST(Files, OverwriteQuestionOnPut) {
   Bench bench;
   std::string cli = bench.client_dir(), srv = bench.server_dir();
