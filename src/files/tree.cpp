@@ -179,14 +179,16 @@ bool stays_inside(const char* path) {
   return true;
 }
 
-// Sends the wildcard matches of g_mask in the current directory.
+// Sends the wildcard matches of g_mask in the current directory; NO_MATCH
+// when there is none.
 int send_matches() {
   auto scan = std::make_unique<DirScan>();
-  if (!scan_open(scan.get(), "")) return 0;
+  if (!scan_open(scan.get(), "")) return NO_MATCH;
   auto entry = std::make_unique<ScanEntry>();
-  int result = 0;
+  int result = NO_MATCH;
   while (scan_next(scan.get(), entry.get())) {
     if (!match(g_mask, entry->name)) continue;
+    if (result == NO_MATCH) result = 0;
     EntryDetails details;
     entry_details(entry->path, &details);
     int r = 0;
@@ -203,11 +205,12 @@ int send_matches() {
   return result;
 }
 
-// Sends the entry named by g_mask, written as the user typed it.
+// Sends the entry named by g_mask, written as the user typed it; NO_MATCH
+// when there is none.
 int send_named() {
   char real[PATH_BUF];
   struct stat st;
-  if (resolve_path(g_mask, real, sizeof real) != 0 || lstat(real, &st) != 0) return 0;
+  if (resolve_path(g_mask, real, sizeof real) != 0 || lstat(real, &st) != 0) return NO_MATCH;
   EntryDetails details;
   entry_details(real, &details);
   if (details.kind == ENTRY_DIR) return walk_tree(g_mask, real, send_1_file);
@@ -316,10 +319,11 @@ int do_send_files(const char* template_) {
   get_cwd(saved, sizeof saved);
   // The way back must not depend on the directory's name fitting a buffer.
   int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int result = 0;
+  int result = NO_MATCH;
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
     result = is_pattern(g_mask) ? send_matches() : send_named();
   }
+  if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);  // a new client is not in the middle of a GET
   bool back = here >= 0 ? fchdir(here) == 0 : saved[0] != '\0' && chdir(saved) == 0;
   if (here >= 0) close(here);
@@ -390,9 +394,10 @@ int do_receive_file() {
   return result;
 }
 
-int receive_files() {
+int receive_files(int* offered) {
   int result = 0;
   while (read_word() == M_PUT) {
+    if (offered != nullptr) ++*offered;
     int r = do_receive_file();
     if (r != 0 && result == 0) result = r;
   }

@@ -21,6 +21,9 @@ namespace mirvo {
 // and what was being sent or received is abandoned, M_ENDPUT included.
 constexpr int NEW_CLIENT = -5;
 
+// The result of a do_send_files whose template named no entry at all.
+constexpr int NO_MATCH = -6;
+
 // The name pattern of the template being sent, consulted for every entry
 // the tree walk reports.
 extern char g_mask[PATH_BUF];
@@ -48,8 +51,11 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // Sends every file `template_` names, then M_ENDPUT; the current directory
 // is the same afterwards. A name without wildcards that is a directory is
 // sent as a tree; wildcard matches that are directories are sent as trees
-// only while ProcessSubDir is on. Returns 0 when every entry gave 0 (or
-// there was none), else the first nonzero per-file result; a result of 1
+// only while ProcessSubDir is on. Returns 0 when every entry gave 0, else
+// the first nonzero per-file result; NO_MATCH, after "No file matches
+// 'TEMPLATE'" on the console, when the template names no entry (its folder
+// missing included; a match that is not sent, such as a folder while
+// ProcessSubDir is off, is no such case); a result of 1
 // (Quit) ends the sending, NEW_CLIENT ends it without M_ENDPUT. A template
 // too long to hold is refused whole with a message (-1, only M_ENDPUT sent).
 int do_send_files(const char* template_);
@@ -82,8 +88,9 @@ int do_receive_file();
 
 // The receiving side of a whole file sequence: do_receive_file for as long
 // as the word read is M_PUT. Returns 0 when every file arrived, else the
-// first nonzero result.
-int receive_files();
+// first nonzero result. `offered`, when given, gets the number of files the
+// sender offered.
+int receive_files(int* offered = nullptr);
 
 // Asks whether the existing file `path` may be overwritten: 1 without asking
 // while Overwritting is on; MirvoShell's question while its screen is up;

@@ -490,6 +490,52 @@ TEST(Files, DropFileThatFailsEndsWithItsOwnStatus) {
   EXPECT_EQ(wait_for(server, 20), 0) << server.output();
 }
 
+// A name or template that matches nothing is told, on put, GET and a drop
+// file; a batch file in which any command failed, like a drop-file run in
+// which a file failed, ends with status 2. A match that is not sent (a
+// folder while ProcessSubDir is off) is no failure.
+TEST(Files, NothingMatchedIsToldAndAFailedBatchEndsWithStatus2) {
+  struct Case {
+    const char* batch;  // null: no batch file
+    std::vector<std::string> drop;
+    std::vector<std::string> told;
+    int status;
+  } cases[] = {
+      {"put nothere\nquit\n", {}, {"No file matches 'nothere'\n"}, 2},
+      {"GET nothere*\nquit\n", {}, {"No file matches 'nothere*'\n"}, 2},
+      {"GET nothere\nquit\n", {}, {"No file matches 'nothere'\n"}, 2},
+      {"put gone/*\nGET back.txt\nquit\n", {}, {"No file matches 'gone/*'\n"}, 2},
+      {"GET taken\nquit\n", {}, {"Can't create taken on client\nNOT EVERY FILE WAS RECEIVED\n"}, 2},
+      {"cd nowhere\nquit\n", {}, {}, 2},
+      {"put here.txt\nGET back.txt\nGET fold*\nquit\n", {}, {}, 0},
+      {nullptr, {"nothere"}, {"No file matches 'nothere'\n"}, 2},
+      {nullptr, {"here.txt", "nothere"}, {"No file matches 'nothere'\n"}, 2},
+      {nullptr, {"here.txt"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batch ? c.batch : c.drop.back());
+    Bench bench("QuitAfterDrop = Yes\nProcessSubDir = No\nOverwritting = Yes\n");
+    make(bench.client_dir() + "/here.txt", "here");
+    make(bench.server_dir() + "/back.txt", "back");
+    make(bench.server_dir() + "/taken", "file");
+    mkdir((bench.client_dir() + "/taken").c_str(), 0755);
+    mkdir((bench.client_dir() + "/taken/x").c_str(), 0755);  // a folder where the file would go
+    mkdir((bench.server_dir() + "/folder").c_str(), 0755);
+    make(bench.server_dir() + "/folder/inside", "in");
+    std::vector<std::string> args = c.drop;
+    if (c.batch != nullptr) {
+      write_file(bench.client_dir() + "/batch.txt", c.batch);
+      args.insert(args.begin(), {"-b", "batch.txt"});
+    }
+    Process& server = bench.start_server();
+    std::string out = bench.run_client("", c.status, args);
+    EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    for (const std::string& text : c.told) EXPECT_TRUE(contains(out, text)) << out;
+    if (c.told.empty()) EXPECT_FALSE(contains(out, "No file matches")) << out;
+    if (contains(c.batch ? c.batch : "", "GET back.txt")) EXPECT_EQ(read_file(bench.client_dir() + "/back.txt"), "back");
+  }
+}
+
 // A way to run the program with the folder "full" (below its working
 // folder) on a small disk, a tmpfs of the mount `options` (200 kB by
 // default), mounted in a mount namespace of its own (as root, or else in a
