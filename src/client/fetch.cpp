@@ -172,8 +172,20 @@ std::string exact_template(const std::string& path) {
 int fetch_files(const char* template_) {
   write_word(M_GET);
   send_string(template_);
-  int result = receive_files();
+  int offered = 0;
+  int result = receive_files(&offered);
   if (outcome_stopped() || LEAVE_flag.load()) return result;
+  if (offered == 0) {
+    // The server tells a template that names nothing on its own console
+    // only; the wire carries the same empty sequence as for a folder with
+    // nothing to send, so its listing decides.
+    std::vector<RemoteEntry> entries;
+    remote_list(template_, &entries);
+    if (entries.empty()) {
+      if (!shell_up()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
+      return NO_MATCH;
+    }
+  }
   size_t missed_before = outcome_misses().size();
   check_listing(template_, "");
   if (outcome_misses().size() > missed_before || (result == 0 && !outcome_misses().empty())) return -1;

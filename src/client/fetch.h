@@ -33,8 +33,9 @@ std::string exact_template(const std::string& path);
 // here yet is made (with ProcessSubDir on), and each entry that did not
 // arrive is recorded and named on the console; why is said on the server's
 // console only. Nothing is checked after the user quit. Returns 0 when
-// everything arrived, -1 when an entry is missing or failed, else the first
-// nonzero per-file result.
+// everything arrived, -1 when an entry is missing or failed, NO_MATCH after
+// "No file matches 'TEMPLATE'" when no file came and the server lists
+// nothing for the template, else the first nonzero per-file result.
 int fetch_files(const char* template_);
 
 // A move's deletion on this side, after do_send_files(template_): removes

@@ -28,6 +28,8 @@
 
 namespace mirvo {
 
+int batch_failures = 0;
+
 namespace {
 
 constexpr int GO_ON = -1;  // a command's result when the interpreter goes on
@@ -35,6 +37,7 @@ constexpr int GO_ON = -1;  // a command's result when the interpreter goes on
 struct Session {
   FILE* in;
   int from_shell;
+  bool batch;  // commands from a batch file: a failure is counted
 };
 
 struct Command {
@@ -59,6 +62,12 @@ const char* yes_no(int value) { return value ? "YES" : "NO"; }
 int say(const char* message) {
   std::printf("%s\n", message);  // one write on the unbuffered console; puts takes two
   return GO_ON;
+}
+
+// A command that failed, its message already said or in `message`.
+int fail(Session& session, const char* message = nullptr) {
+  if (session.batch) ++batch_failures;
+  return message != nullptr ? say(message) : GO_ON;
 }
 
 // A caught signal came while a line was typed: the line is dropped, and a
@@ -86,7 +95,7 @@ int quit(Session& session, const char*, int word) {
 }
 
 int exit_to_shell(Session& session, const char*, int) {
-  return session.from_shell ? 1 : say("MirvoShell not available");
+  return session.from_shell ? 1 : fail(session, "MirvoShell not available");
 }
 
 int pwd(Session&, const char*, int) {
@@ -101,27 +110,27 @@ int lpwd(Session&, const char*, int) {
   return say(for_console(get_cwd(dir, sizeof dir)).c_str());
 }
 
-int cd(Session&, const char* arg, int) {
-  if (arg == nullptr) return say("ERROR: no directory given");
+int cd(Session& session, const char* arg, int) {
+  if (arg == nullptr) return fail(session, "ERROR: no directory given");
   char dir[PATH_BUF];
   write_word(M_CD);
   send_string(arg);
   uint16_t answer = read_word();
   receive_string_or_exit(dir, sizeof dir);
   if (answer == M_OK) std::fputs("Directory on server is now ", stdout);
-  return say(for_console(dir).c_str());
+  return answer == M_OK ? say(for_console(dir).c_str()) : fail(session, for_console(dir).c_str());
 }
 
-int lcd(Session&, const char* arg, int) {
-  if (arg == nullptr) return say("ERROR: no directory given");
+int lcd(Session& session, const char* arg, int) {
+  if (arg == nullptr) return fail(session, "ERROR: no directory given");
   char dir[PATH_BUF];
-  if (change_dir(arg, dir))
-    std::fputs("Local directory is now ", stdout);
+  if (!change_dir(arg, dir)) return fail(session, for_console(dir).c_str());
+  std::fputs("Local directory is now ", stdout);
   return say(for_console(dir).c_str());
 }
 
-int md(Session&, const char* arg, int remote) {
-  if (arg == nullptr) return say("ERROR: no directory given");
+int md(Session& session, const char* arg, int remote) {
+  if (arg == nullptr) return fail(session, "ERROR: no directory given");
   int ok;
   if (remote) {
     write_word(M_MD);
@@ -130,7 +139,7 @@ int md(Session&, const char* arg, int remote) {
   } else {
     ok = make_directory(arg) == 0;
   }
-  return say(ok ? "OK" : "CAN'T CREATE DIRECTORY");
+  return ok ? say("OK") : fail(session, "CAN'T CREATE DIRECTORY");
 }
 
 int dir(Session&, const char* arg, int remote) {
@@ -159,21 +168,25 @@ int drv(Session&, const char*, int remote) {
 // A failure (each file's own line has said which) is summed up once more,
 // so that a long transfer does not end silently on a lost file; the user's
 // own Skip or Quit is no failure.
-int put(Session&, const char* arg, int) {
-  if (arg == nullptr) return say("ERROR: no file name");
+int put(Session& session, const char* arg, int) {
+  if (arg == nullptr) return fail(session, "ERROR: no file name");
   outcome_reset();
-  return do_send_files(arg) < 0 ? say("NOT EVERY FILE WAS SENT") : GO_ON;
+  int result = do_send_files(arg);
+  if (result == NO_MATCH) return fail(session);  // said so already
+  return result < 0 ? fail(session, "NOT EVERY FILE WAS SENT") : GO_ON;
 }
 
 // What did not arrive is named, each entry on its line, before the summary.
-int get(Session&, const char* arg, int) {
-  if (arg == nullptr) return say("ERROR: no file name");
+int get(Session& session, const char* arg, int) {
+  if (arg == nullptr) return fail(session, "ERROR: no file name");
   outcome_reset();
-  return fetch_files(arg) < 0 ? say("NOT EVERY FILE WAS RECEIVED") : GO_ON;
+  int result = fetch_files(arg);
+  if (result == NO_MATCH) return fail(session);  // said so already
+  return result < 0 ? fail(session, "NOT EVERY FILE WAS RECEIVED") : GO_ON;
 }
 
-int del(Session&, const char* arg, int remote) {
-  if (arg == nullptr) return say("ERROR: no file name");
+int del(Session& session, const char* arg, int remote) {
+  if (arg == nullptr) return fail(session, "ERROR: no file name");
   int result;
   if (remote) {
     write_word(M_DEL);
@@ -182,20 +195,23 @@ int del(Session&, const char* arg, int remote) {
   } else {
     result = delete_files(arg);
   }
-  return say(result == 0 ? "OK" : "CAN'T DELETE FILE");
+  return result == 0 ? say("OK") : fail(session, "CAN'T DELETE FILE");
 }
 
 // The new name comes from the next line of the same input, so a batch file
 // gives it on the line after the command.
 int ren(Session& session, const char* arg, int remote) {
-  if (arg == nullptr) return say("ERROR: no file name");
-  if (is_pattern(arg)) return say("ERROR: wildcards not allowed");
+  if (arg == nullptr) return fail(session, "ERROR: no file name");
+  if (is_pattern(arg)) return fail(session, "ERROR: wildcards not allowed");
   std::fputs("New name: ", stdout);
   char to[101];
   int read = read_line(session.in, to, sizeof to);
   if (read == LINE_INTERRUPTED) return drop_line();
-  if (read < 0) return refuse_line(read, "new name", sizeof to - 1);
-  if (read == 0 || to[0] == '\0') return say("ERROR: no file name");
+  if (read < 0) {
+    fail(session);
+    return refuse_line(read, "new name", sizeof to - 1);
+  }
+  if (read == 0 || to[0] == '\0') return fail(session, "ERROR: no file name");
   int result;
   if (remote) {
     write_word(M_REN);
@@ -205,7 +221,7 @@ int ren(Session& session, const char* arg, int remote) {
   } else {
     result = rename_entry(arg, to);
   }
-  return say(result == 0 ? "OK" : "CAN'T RENAME FILE");
+  return result == 0 ? say("OK") : fail(session, "CAN'T RENAME FILE");
 }
 
 int switch_setting(Session&, const char* arg, int index) {
@@ -239,8 +255,11 @@ int show_settings(Session&, const char*, int) {
   return GO_ON;
 }
 
-int save(Session&, const char*, int) {
-  if (config_file(cfg_fname, 1) < 0) std::printf("Can't write the configuration file %s\n", cfg_fname);
+int save(Session& session, const char*, int) {
+  if (config_file(cfg_fname, 1) < 0) {
+    std::printf("Can't write the configuration file %s\n", cfg_fname);
+    return fail(session);
+  }
   return GO_ON;
 }
 
@@ -409,7 +428,7 @@ int do_client(int flag, FILE* input) {
   }
   if (flag) std::printf("Type EXIT to return back to MirvoShell\n\n");
 
-  Session session{in, flag};
+  Session session{in, flag, batch};
   char line[PATH_BUF];
   for (;;) {
     if (LEAVE_flag.load()) {
@@ -434,6 +453,7 @@ int do_client(int flag, FILE* input) {
     if (read < 0) {
       // A cut line could name something else, such as a whole folder.
       refuse_line(read, "line", sizeof line - 1);
+      fail(session);
       continue;
     }
     const char* arg;
@@ -446,7 +466,7 @@ int do_client(int flag, FILE* input) {
         break;
       }
     if (command == nullptr) {
-      say("UNKNOWN COMMAND");
+      fail(session, "UNKNOWN COMMAND");
       continue;
     }
     int result = command->run(session, arg, command->param);

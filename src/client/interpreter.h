@@ -19,6 +19,12 @@ namespace mirvo {
 // forgotten.
 int do_client(int flag, FILE* input);
 
+// The number of commands of batch files that failed: an error message, a
+// name or template that matched nothing ("No file matches 'NAME'"), a
+// transfer in which a file did not arrive, a folder not changed, an
+// unknown or refused line.
+extern int batch_failures;
+
 // Prints the settings display: every line for `which` 0, otherwise only the
 // line of that number (1 hash, 2 case, 3 overwrite, 4 subdirectories,
 // 5 time stamps, 6 page length, 7 sort order, 8 CRC); then an empty line.

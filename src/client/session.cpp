@@ -43,26 +43,29 @@ int run_client(int count, char** files) {
   send_parameters();
   write_word(M_GETINFO);
   receive_string_or_exit(remote_machine, sizeof remote_machine);
-  if (!run_autoexec()) return 0;
+  int goes_on = run_autoexec();
+  // A failed batch command is told by the status, whatever follows it.
+  int status = batch_failures > 0 ? EXIT_FAILED : 0;
+  if (!goes_on) return status;
   if (count > 0) {
     // Drop files: sent up to the first that did not arrive, then the
     // connection ends; a hang-up or termination leaves the server waiting.
     int result = 0;
     for (int i = 0; i < count && result == 0; ++i) result = do_send_files(files[i]);
     write_word(afterdrop && !LEAVE_flag.load() ? M_QUIT : M_LQUIT);
-    return result < 0 ? EXIT_DROP_FAILED : 0;
+    return result < 0 ? EXIT_FAILED : status;
   }
   if (shell) {
     // The full screen needs a terminal on both ends; commands piped in or
     // output taken away go to the interpreter.
     if (isatty(0) && isatty(1)) {
       do_shell();
-      return 0;
+      return status;
     }
     std::printf("MirvoShell needs a terminal; using the command interpreter.\n");
   }
   do_client(0, nullptr);
-  return 0;
+  return status;
 }
 
 }  // namespace mirvo

@@ -37,14 +37,19 @@ void remove_unfinished() {
 }
 
 // Creates a file of a private name in the landing's folder with the
-// permission bits `mode`; its name goes into at->temp. Returns the
-// descriptor, or -1 (at->temp empty) when none can be made there.
-int make_temp(Landing* at, mode_t mode) {
+// permission bits `mode`, and the owner of `old` where allowed; its name
+// goes into at->temp. Returns the descriptor, or -1 with errno set (at->temp
+// empty) when none can be made there.
+int make_temp(Landing* at, mode_t mode, const struct stat* old) {
   // O_EXCL: in a folder both ends see, the other side may be at it too.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(at->temp, sizeof at->temp, ".mirvo-%ld-%d.tmp", static_cast<long>(getpid()), attempt);
     int fd = openat(at->dir, at->temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
+      // A copy made by another user (root) keeps the old file's owner.
+      if (old != nullptr && fchown(fd, old->st_uid, old->st_gid) != 0) {
+        // Not allowed: the copy is the receiving user's own.
+      }
       fchmod(fd, mode);
       static const bool registered = std::atexit(remove_unfinished) == 0;
       (void)registered;
@@ -53,7 +58,9 @@ int make_temp(Landing* at, mode_t mode) {
     }
     if (errno != EEXIST) break;
   }
+  int error = errno;
   at->temp[0] = '\0';
+  errno = error;
   return -1;
 }
 
@@ -61,7 +68,8 @@ int make_temp(Landing* at, mode_t mode) {
 
 int landing_open(const char* path, bool follow, Landing* at) {
   at->dir = -1;
-  at->name[0] = at->temp[0] = '\0';
+  at->name[0] = at->temp[0] = at->reason[0] = '\0';
+  at->why = nullptr;
   at->follow = follow;
   // The server replaces what its own link points at, not the link.
   char target[PATH_MAX];
@@ -100,22 +108,37 @@ bool landing_existing(const Landing& at, struct stat* st) {
 
 FILE* landing_create(Landing* at) {
   struct stat st;
-  int fd = -1;
-  // The old file stays whole until a complete copy can take its place.
-  if (fstatat(at->dir, at->name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-    fd = make_temp(at, st.st_mode & 07777);
+  mode_t mode;
+  bool existing = fstatat(at->dir, at->name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (existing && !S_ISREG(st.st_mode)) {
+    // A folder, pipe or device keeps its place: a file renamed over it
+    // would destroy it, and writing into it is no copy.
+    at->why = "not a regular file";
+    return nullptr;
+  }
+  if (existing) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  // Every file arrives under a private name and takes its own only when
+  // complete: an old file stays whole, and a broken transfer leaves no
+  // file that looks like a copy. Where no such name can be made there is
+  // no writing in place, which could destroy the old file or write
+  // through a hard link.
+  int fd = make_temp(at, mode, existing ? &st : nullptr);
   if (fd < 0) {
-    // Not blocking on a pipe that took the file's place: without a reader it
-    // cannot be created.
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | (at->follow ? 0 : O_NOFOLLOW);
-    fd = openat(at->dir, at->name, flags, 0666);
-    if (fd < 0) return nullptr;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::snprintf(at->reason, sizeof at->reason, "no temporary file can be made in its folder (%s)",
+                  std::strerror(errno));
+    at->why = at->reason;
+    return nullptr;
   }
   FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
     close(fd);
-    if (at->temp[0] != '\0') unlinkat(at->dir, at->temp, 0);
+    unlinkat(at->dir, at->temp, 0);
     at->temp[0] = '\0';
     unfinished = nullptr;
   }
@@ -124,19 +147,15 @@ FILE* landing_create(Landing* at) {
 
 bool landing_finish(Landing* at, FILE* file, bool complete, bool keep_time, uint32_t mtime) {
   complete = std::fclose(file) == 0 && complete;
-  bool placed = true;  // the file of that name holds what arrived
-  if (at->temp[0] != '\0') {
-    placed = complete && renameat(at->dir, at->temp, at->dir, at->name) == 0;
-    if (!placed) unlinkat(at->dir, at->temp, 0);
-    complete = placed;
-    at->temp[0] = '\0';
-    unfinished = nullptr;
-  }
+  bool placed = complete && renameat(at->dir, at->temp, at->dir, at->name) == 0;
+  if (!placed) unlinkat(at->dir, at->temp, 0);
+  at->temp[0] = '\0';
+  unfinished = nullptr;
   if (keep_time && placed) {
     const struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
     utimensat(at->dir, at->name, times, at->follow ? 0 : AT_SYMLINK_NOFOLLOW);
   }
-  return complete;
+  return placed;
 }
 
 void landing_close(Landing* at) {

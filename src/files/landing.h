@@ -2,7 +2,8 @@
 // component at a time, each opened relative to the one before (on the
 // client never through a link, so a server cannot lead a path out of the
 // client's folder), and a file that exists is replaced only by a complete
-// copy, received into a private temporary file beside it.
+// copy. Every file is received into a private temporary file beside its
+// place and takes its name only when complete.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,8 +17,10 @@ namespace mirvo {
 struct Landing {
   int dir;                  // the open folder the file goes into; -1 when none
   char name[NAME_MAX + 1];  // the file's name in that folder
-  char temp[32];            // the temporary file's name; empty while writing in place
+  char temp[32];            // the temporary file's name while one is written
   bool follow;              // links followed (server) or refused (client)
+  const char* why;          // why landing_create refused the file; null for a plain error
+  char reason[96];          // room for `why`
 };
 
 // Opens the folders on the way to `path` (relative to the current folder,
@@ -32,19 +35,20 @@ int landing_open(const char* path, bool follow, Landing* at);
 // when there is one. False when there is none.
 bool landing_existing(const Landing& at, struct stat* st);
 
-// Opens the stream the data goes to. An existing regular file (reached
-// through the server's own link too) is not touched: the data goes into a
-// private temporary file beside it, with its permission bits; where none
-// can be made, and for a new file, the file is created or emptied in place.
-// A temporary copy still unfinished when the program ends is removed.
-// Null when it cannot be created.
+// Opens the stream the data goes to: a private temporary file beside the
+// file's place, with an existing file's permission bits (and owner where
+// allowed), else those a new file gets. The file itself, or what stands
+// there, is not touched. A temporary copy still unfinished when the
+// program ends is removed. Null when the file is refused, with `at->why`
+// saying why: something other than a regular file stands there, or no
+// temporary file can be made in the folder (no write access, no inode
+// left); there is no writing in place.
 FILE* landing_create(Landing* at);
 
 // Closes `file`. A copy that is `complete` and closed without error takes
-// the file's place; an incomplete temporary copy is removed and the old
-// file stays (an incomplete new file stays too). With `keep_time`, the file
-// that now has the data gets `mtime` as access and modification time.
-// Returns whether the whole file is now in place.
+// the file's place; any other is removed, and an old file stays as it was.
+// With `keep_time`, the file placed gets `mtime` as access and
+// modification time. Returns whether the whole file is now in place.
 bool landing_finish(Landing* at, FILE* file, bool complete, bool keep_time, uint32_t mtime);
 
 // Closes the folder; `at` may be used again.

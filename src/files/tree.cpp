@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "client/console.h"
@@ -49,6 +52,10 @@ void ensure_block_buffer() {
 // Set when a file's transfer broke off (a break key, the receiver's disk
 // full or its user's break): the entries after it are not tried.
 bool transfer_broke_off = false;
+// The paths the current do_send_files has sent while CaseSensitive is off:
+// two real names equal in lower case would cross as one, and the receiver
+// would keep only one of the two files.
+std::unordered_set<std::string> sent_folded;
 
 // The directories a walk is inside, so that a link back to one of them is
 // not followed around a loop.
@@ -236,14 +243,16 @@ bool stays_inside(const char* path) {
   return true;
 }
 
-// Sends the wildcard matches of g_mask in the current directory.
+// Sends the wildcard matches of g_mask in the current directory; NO_MATCH
+// when there is none.
 int send_matches() {
   auto scan = std::make_unique<DirScan>();
-  if (!scan_open(scan.get(), "")) return 0;
+  if (!scan_open(scan.get(), "")) return NO_MATCH;
   auto entry = std::make_unique<ScanEntry>();
-  int result = 0;
+  int result = NO_MATCH;
   while (scan_next(scan.get(), entry.get())) {
     if (!match(g_mask, entry->name)) continue;
+    if (result == NO_MATCH) result = 0;
     EntryDetails details;
     entry_details(entry->path, &details);
     int r = 0;
@@ -260,11 +269,12 @@ int send_matches() {
   return result;
 }
 
-// Sends the entry named by g_mask, written as the user typed it.
+// Sends the entry named by g_mask, written as the user typed it; NO_MATCH
+// when there is none.
 int send_named() {
   char real[PATH_BUF];
   struct stat st;
-  if (resolve_path(g_mask, real, sizeof real) != 0 || lstat(real, &st) != 0) return 0;
+  if (resolve_path(g_mask, real, sizeof real) != 0 || lstat(real, &st) != 0) return NO_MATCH;
   EntryDetails details;
   entry_details(real, &details);
   if (details.kind == ENTRY_DIR) return send_tree(g_mask, real);
@@ -349,6 +359,15 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
     std::fclose(file);
     return -1;
   }
+  std::string folded = path;  // a name typed by the user crosses unfolded
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!_case_sensitive && !sent_folded.insert(folded).second) {
+    if (console())
+      std::printf("Can't send %s: a file of the same name in lower case (%s) went before\n",
+                  for_console(real_path).c_str(), for_console(folded.c_str()).c_str());
+    std::fclose(file);
+    return -1;
+  }
   ensure_block_buffer();
   buffer_stream(file);
   uint32_t size = static_cast<uint32_t>(st.st_size);
@@ -376,14 +395,16 @@ int do_send_files(const char* template_) {
     return -1;
   }
   transfer_broke_off = false;
+  sent_folded.clear();
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
   // The way back must not depend on the directory's name fitting a buffer.
   int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int result = 0;
+  int result = NO_MATCH;
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
     result = is_pattern(g_mask) ? send_matches() : send_named();
   }
+  if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);  // a new client is not in the middle of a GET
   bool back = here >= 0 ? fchdir(here) == 0 : saved[0] != '\0' && chdir(saved) == 0;
   if (here >= 0) close(here);
@@ -439,6 +460,8 @@ int do_receive_file() {
   }
   FILE* file = opened == 0 ? landing_create(&at) : nullptr;
   if (file == nullptr) {
+    if (opened == 0 && at.why != nullptr && console())
+      std::printf("Refused %s: %s\n", for_console(path).c_str(), at.why);
     landing_close(&at);
     // The server's client hears of it through M_ERR; a client's user only here.
     if (client && console()) std::printf("Can't create %s on client\n", for_console(path).c_str());
@@ -460,9 +483,10 @@ int do_receive_file() {
   return result;
 }
 
-int receive_files() {
+int receive_files(int* offered) {
   int result = 0;
   while (read_word() == M_PUT) {
+    if (offered != nullptr) ++*offered;
     int r = do_receive_file();
     if (r != 0 && result == 0) result = r;
   }

@@ -21,6 +21,9 @@ namespace mirvo {
 // and what was being sent or received is abandoned, M_ENDPUT included.
 constexpr int NEW_CLIENT = -5;
 
+// The result of a do_send_files whose template named no entry at all.
+constexpr int NO_MATCH = -6;
+
 // The name pattern of the template being sent, consulted for every entry
 // the tree walk reports.
 extern char g_mask[PATH_BUF];
@@ -51,11 +54,14 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // only while ProcessSubDir is on. A tree goes on past an entry that failed
 // (not sent, not created, a block that failed its CRC) and stops at the
 // user's Skip or Quit or where the transfer itself broke off (a break, the
-// receiver's disk full). Returns 0 when every entry gave 0 (or there was
-// none), else the first nonzero per-file result; a result of 1 (Quit) ends
-// the sending, NEW_CLIENT ends it without M_ENDPUT. A template too long to
-// hold is refused whole with a message (-1, only M_ENDPUT sent). The client
-// records each entry in the outcome (files/outcome.h).
+// receiver's disk full). Returns 0 when every entry gave 0, else the first
+// nonzero per-file result; NO_MATCH, after "No file matches 'TEMPLATE'" on
+// the console, when the template names no entry (its folder missing
+// included; a match that is not sent, such as a folder while ProcessSubDir
+// is off, is no such case); a result of 1 (Quit) ends the sending,
+// NEW_CLIENT ends it without M_ENDPUT. A template too long to hold is
+// refused whole with a message (-1, only M_ENDPUT sent). The client records
+// each entry in the outcome (files/outcome.h).
 int do_send_files(const char* template_);
 
 // The sending of one entry a scan or walk reports. The client leaving
@@ -65,7 +71,10 @@ int do_send_files(const char* template_);
 // else "Can't create ... on server" and -4), the server sends nothing for
 // it (0). A FIFO, device, socket, dangling link or an entry whose details
 // cannot be read: "Can't send NAME: reason" and -1. A file that cannot be
-// opened, or of 4 GiB or more: a line naming it and -1, nothing sent. Otherwise its header goes out and the
+// opened, or of 4 GiB or more: a line naming it and -1, nothing sent. The
+// same for a file whose path, while CaseSensitive is off, equals in lower
+// case that of a file the current do_send_files has already sent (the
+// first one is sent, the others not). Otherwise its header goes out and the
 // receiver's answer decides: 0 sent, 1 Quit (here or M_SKIPQUIT), 2 Skip
 // (here or M_SKIP), -1..-3 the block transfer failed, -4 the receiver could
 // not create it, NEW_CLIENT on the server as said there.
@@ -73,9 +82,12 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 
 // The receiving side of one file, after M_PUT was read: header, the
 // overwrite question for an existing file, directories, the file, its data,
-// its time stamp (KeepTimeStamp). The client records each file in the
-// outcome. Returns 0 received, 1 skipped, declined or
-// incomplete (an incomplete file stays), -1 not created, NEW_CLIENT on the
+// its time stamp (KeepTimeStamp). The data goes into a private temporary
+// file that takes the file's name only when complete. The client records
+// each file in the outcome. Returns 0 received, 1 skipped, declined or
+// incomplete (nothing of it kept, an old file as it was), -1 not created (a
+// refusal's reason printed by the receiving side: something else than a
+// regular file there, no temporary file possible in the folder), NEW_CLIENT on the
 // server as said there. The client refuses a path that is absolute, has a
 // ".." component, or passes through or ends at a link (the server follows
 // its own links), and while it is leaving (LEAVE_flag) answers every file
@@ -84,8 +96,9 @@ int do_receive_file();
 
 // The receiving side of a whole file sequence: do_receive_file for as long
 // as the word read is M_PUT. Returns 0 when every file arrived, else the
-// first nonzero result.
-int receive_files();
+// first nonzero result. `offered`, when given, gets the number of files the
+// sender offered.
+int receive_files(int* offered = nullptr);
 
 // Asks whether the existing file `path` may be overwritten: 1 without asking
 // while Overwritting is on; MirvoShell's question while its screen is up;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "link/primitives.h"
 #include "link/setup.h"
 
 namespace mirvo {
@@ -21,9 +22,13 @@ void errexit(const char* message) {
   if (original_path[0] && chdir(original_path) != 0) {
     // Nowhere better to go; the program ends anyway.
   }
-  std::printf("Press Return to exit.\n");
-  std::fflush(stdout);
-  std::getchar();
+  // Ended by a hang-up or termination signal: nobody is there to press
+  // Return, and a signal that ends the program must not wait for a key.
+  if (LEAVE_flag.load() == 0) {
+    std::printf("Press Return to exit.\n");
+    std::fflush(stdout);
+    std::getchar();
+  }
   std::exit(255);
 }
 

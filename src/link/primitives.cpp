@@ -31,6 +31,10 @@ constexpr uint32_t LONGEST_SLEEP_MS = 100;
 
 constexpr const char* TIMEOUT_MESSAGE = "Timeout. Please increase Timeout value in MIRVO config file.";
 
+// A break ends a wait; so does a hang-up or termination at any later wait,
+// after a transfer under way took the break for itself.
+bool wait_broken() { return user_break() != 0 || LEAVE_flag.load() != 0; }
+
 void check(int result) {
   if (result < 0) errexit(TIMEOUT_MESSAGE);
 }
@@ -88,7 +92,7 @@ void wait_for_strobe(int high, const char* break_message) {
     for (int k = 0; k < 32; ++k) {
       if (peer_strobe() == high) return;
     }
-    if (user_break()) errexit(break_message);
+    if (wait_broken()) errexit(break_message);
   } while (fast_clock_ns() < poll_until);
   // Then sleep, twice as long each time, so that an idle wait costs next to
   // nothing while a late answer waits at most about as long again as it
@@ -98,7 +102,7 @@ void wait_for_strobe(int high, const char* break_message) {
     if (peer_strobe() == high) return;
     const timespec pause{0, static_cast<long>(sleep) * 1000000};
     nanosleep(&pause, nullptr);
-    if (user_break()) errexit(break_message);
+    if (wait_broken()) errexit(break_message);
   }
 }
 

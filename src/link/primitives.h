@@ -47,9 +47,10 @@ void write_long(uint32_t value);
 
 // Waits, without a time limit, until the other side's strobe reads `high`
 // (1 raised, 0 released): polling without pause for a short while, then in
-// growing sleeps up to 100 ms. A break from the user ends the program with
+// growing sleeps up to 100 ms. A break from the user, or a hang-up or
+// termination at any time before (LEAVE_flag), ends the program with
 // `break_message`, at once whether it came before or during the wait (at the
-// latest within 100 ms).
+// latest within 100 ms). Only the server waits so.
 void wait_for_strobe(int high, const char* break_message);
 
 // Waits, without a time limit, until the other side raises its strobe (starts

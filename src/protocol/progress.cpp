@@ -87,8 +87,9 @@ void close_copyinfo(uint32_t time) {
     last_step_pending = false;  // only a file's last step waits, and it never came
     // On a line of its own: a message of the break or failure may stand
     // where the percentage was.
-    std::printf("\n%s %lu of %lu bytes - incomplete\n", done, static_cast<unsigned long>(copyinfo_pos),
-                static_cast<unsigned long>(copyinfo_size));
+    // What a receiver got of an incomplete file is never kept under its name.
+    std::printf("\n%s %lu of %lu bytes - incomplete%s\n", done, static_cast<unsigned long>(copyinfo_pos),
+                static_cast<unsigned long>(copyinfo_size), copyinfo_sending ? "" : ", removed");
     return;
   }
   if (time == 0) time = 1;

@@ -44,7 +44,8 @@ void update_copyinfo(uint32_t pos);
 // Ends the display after `time` clock units of 1/91 s (0 counts as 1): for
 // a file done to its announced size, " OK" and the rate, (pos / time) * 91
 // bytes per second; for one that ended early, a line of its own saying how
-// many of its bytes crossed and that it is incomplete.
+// many of its bytes crossed and that it is incomplete (receiving:
+// "incomplete, removed", as a receiver keeps nothing of such a file).
 void close_copyinfo(uint32_t time);
 
 }  // namespace mirvo

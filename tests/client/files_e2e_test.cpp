@@ -196,6 +196,40 @@ TEST(Files, CaseOffSendsLowerCaseNamesFromRealEntries) {
   EXPECT_EQ(scan_order(cli).size(), 2u);
 }
 
+// With CaseSensitive off, two names equal in lower case would cross as one
+// and the second would overwrite the first: the sender sends the first
+// (in scan order) and refuses the other, saying why.
+TEST(Files, CaseOffNeverSendsTwoFilesOfOneLowerCaseName) {
+  for (bool get : {false, true}) {
+    Bench bench("CaseSensitive = No\nOverwritting = Yes\nProcessSubDir = Yes\n");
+    std::string from = get ? bench.server_dir() : bench.client_dir();
+    std::string to = get ? bench.client_dir() : bench.server_dir();
+    make(from + "/Case.TXT", "upper");
+    make(from + "/case.txt", "lower");
+    mkdir((from + "/Docs").c_str(), 0755);
+    mkdir((from + "/docs").c_str(), 0755);
+    make(from + "/Docs/a", "upper a");
+    make(from + "/docs/a", "lower a");
+    make(from + "/docs/b", "lower b");
+    Process& server = bench.start_server();
+    std::string out = run_client(bench, get ? "GET *\nquit\n" : "put *\nquit\n");
+    EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    const std::string& sender = get ? server.output() : out;
+    bool upper_first = comes_before(from, "Case.TXT", "case.txt");
+    EXPECT_EQ(read_file(to + "/case.txt"), upper_first ? "upper" : "lower") << sender;
+    EXPECT_TRUE(contains(sender, std::string("Can't send ") + (upper_first ? "case.txt" : "Case.TXT") +
+                                     ": a file of the same name in lower case (case.txt) went before\n"))
+        << sender;
+    bool upper_docs_first = comes_before(from, "Docs", "docs");
+    EXPECT_EQ(read_file(to + "/docs/a"), upper_docs_first ? "upper a" : "lower a") << sender;
+    EXPECT_TRUE(contains(sender, std::string("Can't send ") + (upper_docs_first ? "docs/a" : "Docs/a") +
+                                     ": a file of the same name in lower case (docs/a) went before\n"))
+        << sender;
+    EXPECT_EQ(read_file(to + "/docs/b"), "lower b");
+    EXPECT_EQ(contains(out, "NOT EVERY FILE WAS SENT\n"), !get) << out;
+  }
+}
+
 TEST(Files, OverwriteQuestionOnPut) {
   Bench bench;
   std::string cli = bench.client_dir(), srv = bench.server_dir();
@@ -456,19 +490,71 @@ TEST(Files, DropFileThatFailsEndsWithItsOwnStatus) {
   EXPECT_EQ(wait_for(server, 20), 0) << server.output();
 }
 
+// A name or template that matches nothing is told, on put, GET and a drop
+// file; a batch file in which any command failed, like a drop-file run in
+// which a file failed, ends with status 2. A match that is not sent (a
+// folder while ProcessSubDir is off) is no failure.
+TEST(Files, NothingMatchedIsToldAndAFailedBatchEndsWithStatus2) {
+  struct Case {
+    const char* batch;  // null: no batch file
+    std::vector<std::string> drop;
+    std::vector<std::string> told;
+    int status;
+  } cases[] = {
+      {"put nothere\nquit\n", {}, {"No file matches 'nothere'\n"}, 2},
+      {"GET nothere*\nquit\n", {}, {"No file matches 'nothere*'\n"}, 2},
+      {"GET nothere\nquit\n", {}, {"No file matches 'nothere'\n"}, 2},
+      {"put gone/*\nGET back.txt\nquit\n", {}, {"No file matches 'gone/*'\n"}, 2},
+      {"GET taken\nquit\n", {}, {"Can't create taken on client\nNOT EVERY FILE WAS RECEIVED\n"}, 2},
+      {"cd nowhere\nquit\n", {}, {}, 2},
+      {"put here.txt\nGET back.txt\nGET fold*\nquit\n", {}, {}, 0},
+      {nullptr, {"nothere"}, {"No file matches 'nothere'\n"}, 2},
+      {nullptr, {"here.txt", "nothere"}, {"No file matches 'nothere'\n"}, 2},
+      {nullptr, {"here.txt"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batch ? c.batch : c.drop.back());
+    Bench bench("QuitAfterDrop = Yes\nProcessSubDir = No\nOverwritting = Yes\n");
+    make(bench.client_dir() + "/here.txt", "here");
+    make(bench.server_dir() + "/back.txt", "back");
+    make(bench.server_dir() + "/taken", "file");
+    mkdir((bench.client_dir() + "/taken").c_str(), 0755);
+    mkdir((bench.client_dir() + "/taken/x").c_str(), 0755);  // a folder where the file would go
+    mkdir((bench.server_dir() + "/folder").c_str(), 0755);
+    make(bench.server_dir() + "/folder/inside", "in");
+    std::vector<std::string> args = c.drop;
+    if (c.batch != nullptr) {
+      write_file(bench.client_dir() + "/batch.txt", c.batch);
+      args.insert(args.begin(), {"-b", "batch.txt"});
+    }
+    Process& server = bench.start_server();
+    std::string out = bench.run_client("", c.status, args);
+    EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+    for (const std::string& text : c.told) EXPECT_TRUE(contains(out, text)) << out;
+    if (c.told.empty()) EXPECT_FALSE(contains(out, "No file matches")) << out;
+    if (contains(c.batch ? c.batch : "", "GET back.txt")) EXPECT_EQ(read_file(bench.client_dir() + "/back.txt"), "back");
+  }
+}
+
 // A way to run the program with the folder "full" (below its working
-// folder) on a disk of 200 kB: a tmpfs mounted in a mount namespace of its
-// own (as root, or else in a user namespace). Where neither can be had, a
-// file size limit of about 200 kB, which makes writes fail with EFBIG
-// instead of ENOSPC. `how` names the way taken.
-std::vector<std::string> small_disk(std::string* how) {
-  const std::string mount = "mount -t tmpfs -o size=200k mirvofull full && exec \"$0\" \"$@\"";
+// folder) on a small disk, a tmpfs of the mount `options` (200 kB by
+// default), mounted in a mount namespace of its own (as root, or else in a
+// user namespace); `prepare` (shell commands ending in "&&") then runs in
+// the working folder. The disk vanishes with the namespace, so what it
+// holds at the end is copied to "full.after" beside it. Where no tmpfs can
+// be had: with the default options, a file size limit of about 200 kB,
+// which makes writes fail with EFBIG instead of ENOSPC, on the real folder
+// "full"; with other options, no way (empty). `how` names the way taken.
+std::vector<std::string> small_disk(std::string* how, const std::string& options = "size=200k",
+                                    const std::string& prepare = "") {
+  const std::string then_keep = "\"$0\" \"$@\"; status=$?; cp -a full full.after; exit $status";
+  const std::string mount = "mount -t tmpfs -o " + options + " mirvofull full && " + prepare + " " + then_keep;
   // Tried for real on a scratch folder: a namespace alone does not promise
   // the right to mount.
   ScratchDir probe;
   const std::string trial = "cd '" + probe.path() + "' && mkdir full && " +
-                            "unshare %s --propagation private sh -c 'mount -t tmpfs -o size=200k mirvofull full'" +
-                            " >/dev/null 2>&1";
+                            "unshare %s --propagation private sh -c 'mount -t tmpfs -o " + options +
+                            " mirvofull full'" + " >/dev/null 2>&1";
   for (const char* flags : {"-m", "-Urm"}) {
     char command[1024];
     std::snprintf(command, sizeof command, trial.c_str(), flags);
@@ -478,8 +564,32 @@ std::vector<std::string> small_disk(std::string* how) {
       return {"/usr/bin/env", "unshare", flags, "--propagation", "private", "/bin/sh", "-c", mount};
     }
   }
+  if (options != "size=200k") return {};
   *how = "file size limit (EFBIG)";
-  return {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\""};
+  return {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 400; " + then_keep};
+}
+
+// A client running `commands` against a server, `wrapper` around the
+// program of the receiving side: the client's with `receiving_client`,
+// else the server's. Returns the client's and the server's output.
+std::pair<std::string, std::string> run_wrapped(Bench& bench, bool receiving_client,
+                                                const std::vector<std::string>& wrapper,
+                                                const std::string& commands) {
+  std::string out;
+  if (receiving_client) {
+    Process& server = bench.start_server();
+    out = run_client(bench, commands, {}, nullptr, nullptr, wrapper);
+    EXPECT_EQ(wait_for(server, 20), 0);
+    return {out, server.output()};
+  }
+  std::vector<std::string> args = wrapper;
+  args.push_back(mirvo_program());
+  args.push_back("-s");
+  Process server = spawn(args, bench.server_dir(), bench.env(bench.server_cfg()), "", bench.path("srv.out"));
+  EXPECT_TRUE(wait_until([&] { return contains(server.output(), "Connecting"); }, 10)) << server.output();
+  out = run_client(bench, commands);
+  EXPECT_EQ(wait_for(server, 20), 0);
+  return {out, server.output()};
 }
 
 TEST(Files, AFullDiskAnswersDiskFullAndBothSidesGoOn) {
@@ -496,30 +606,21 @@ TEST(Files, AFullDiskAnswersDiskFullAndBothSidesGoOn) {
     make(sender + "/big", big);
     make(sender + "/small", "small");
 
-    std::string out, said;
-    if (receiving_client) {
-      Process& server = bench.start_server();
-      out = run_client(bench, "LCD full\nGET big\nLCD ..\nGET small\nquit\n", {}, nullptr, nullptr, wrapper);
-      EXPECT_EQ(wait_for(server, 20), 0);
-      said = server.output();
-      EXPECT_TRUE(contains(out, "Error writting the file - disk full?\n")) << out;
-    } else {
-      std::vector<std::string> args = wrapper;
-      args.push_back(mirvo_program());
-      args.push_back("-s");
-      Process server = spawn(args, bench.server_dir(), bench.env(bench.server_cfg()), "", bench.path("srv.out"));
-      EXPECT_TRUE(wait_until([&] { return contains(server.output(), "Connecting"); }, 10)) << server.output();
-      out = run_client(bench, "cd full\nput big\ncd ..\nput small\nquit\n");
-      EXPECT_EQ(wait_for(server, 20), 0);
-      said = server.output();
-      EXPECT_TRUE(contains(out, "\n<Destination disk is full>\nSent ")) << out;
-    }
-    // Only the client speaks of it; the receiver keeps what it could write.
+    auto [out, said] = run_wrapped(bench, receiving_client, wrapper,
+                                   receiving_client ? "LCD full\nGET big\nLCD ..\nGET small\nquit\n"
+                                                    : "cd full\nput big\ncd ..\nput small\nquit\n");
+    EXPECT_TRUE(contains(out, receiving_client ? "Error writting the file - disk full?\n"
+                                               : "\n<Destination disk is full>\nSent "))
+        << out;
+    // Only the client speaks of it; neither side calls the file OK, and the
+    // receiver keeps nothing of it, no private copy either.
     EXPECT_FALSE(contains(said, "disk")) << said;
-    // Neither side calls the file OK.
-    EXPECT_TRUE(contains(out, " of 600000 bytes - incomplete\n")) << out;
-    EXPECT_TRUE(contains(said, " of 600000 bytes - incomplete\n")) << said;
-    EXPECT_LT(read_file(receiver + "/full/big").size(), big.size());
+    const std::string& sending = receiving_client ? said : out;
+    const std::string& receiving = receiving_client ? out : said;
+    EXPECT_TRUE(contains(sending, " of 600000 bytes - incomplete\n")) << sending;
+    EXPECT_TRUE(contains(receiving, " of 600000 bytes - incomplete, removed\n")) << receiving;
+    EXPECT_TRUE(path_exists(receiver + "/full.after"));
+    EXPECT_EQ(scan_order(receiver + "/full.after"), std::vector<std::string>{});
     EXPECT_EQ(read_file(receiver + "/small"), "small") << out;
   }
 }
@@ -599,6 +700,37 @@ TEST(Files, GetChecksLongNamesThatArrivedAsArrived) {
   EXPECT_EQ(read_file(bench.client_dir() + "/long/" + name), "long");
   EXPECT_FALSE(contains(out, "Not received")) << out;
   EXPECT_FALSE(contains(out, "NOT EVERY FILE WAS RECEIVED")) << out;
+}
+
+// A folder with no inode left for a private copy (a tmpfs of three: the
+// folder, "f" and its hard link "f.link"): an overwrite of "f" is refused
+// with the reason, and neither "f" nor the file behind its link is touched.
+TEST(Files, NoRoomForAPrivateCopyRefusesTheFileAndKeepsTheOld) {
+  for (int receiving_client : {0, 1}) {
+    std::string how;
+    std::vector<std::string> wrapper =
+        small_disk(&how, "size=200k,nr_inodes=3", "printf old > full/f && ln full/f full/f.link &&");
+    if (wrapper.empty()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    Bench bench("Overwritting = Yes\n");
+    std::string receiver = receiving_client ? bench.client_dir() : bench.server_dir();
+    std::string sender = receiving_client ? bench.server_dir() : bench.client_dir();
+    mkdir((receiver + "/full").c_str(), 0755);
+    make(sender + "/f", "new content");
+    auto [out, said] =
+        run_wrapped(bench, receiving_client, wrapper, receiving_client ? "LCD full\nGET f\nquit\n" : "cd full\nput f\nquit\n");
+    const std::string& receiving = receiving_client ? out : said;
+    const std::string& sending = receiving_client ? said : out;
+    EXPECT_TRUE(contains(receiving, "Refused f: no temporary file can be made in its folder (No space left on device)\n"))
+        << receiving;
+    EXPECT_TRUE(contains(sending, receiving_client ? "Can't create f on client\n" : "Can't create f on server\n"))
+        << sending;
+    EXPECT_TRUE(contains(out, receiving_client ? "NOT EVERY FILE WAS RECEIVED\n" : "NOT EVERY FILE WAS SENT\n"))
+        << out;
+    std::string after = receiver + "/full.after";
+    EXPECT_EQ(read_file(after + "/f"), "old") << how;
+    EXPECT_EQ(read_file(after + "/f.link"), "old");
+    EXPECT_EQ(scan_order(after).size(), 2u);
+  }
 }
 
 }  // namespace

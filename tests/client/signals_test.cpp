@@ -8,8 +8,10 @@
 #include <string>
 
 #include "../support/bench.h"
+#include "../support/programs.h"
 #include "../support/terminal.h"
 #include "../support/turns.h"
+#include "listing_util.h"
 
 namespace mirvo::testing {
 namespace {
@@ -108,6 +110,7 @@ TEST(Signals, TerminationDuringATransferStopsItAndLeaves) {
     const size_t size = 20 * 1024 * 1024;
     for (const char* name : {"big1", "big2"}) write_file(from + "/" + name, std::string(size, 'b'));
     Process& server = bench.start_server();
+    std::string client_out;
     {
       PromptClient client(bench);
       ASSERT_TRUE(client.shows("Server machine: ")) << client.process.output();
@@ -116,20 +119,43 @@ TEST(Signals, TerminationDuringATransferStopsItAndLeaves) {
       kill(client.process.pid, SIGTERM);
       EXPECT_EQ(wait_for(client.process, 30), 0) << client.process.output();
       EXPECT_TRUE(contains(client.process.output(), "<Transfer interrupted>")) << client.process.output();
+      client_out = client.process.output();
     }
     EXPECT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
-    // The file under way stopped short; the next was never begun.
-    int begun = 0;
-    for (const char* name : {"big1", "big2"}) {
-      std::string path = to + "/" + name;
-      if (!path_exists(path)) continue;
-      ++begun;
-      EXPECT_LT(read_file(path).size(), size) << name;
-    }
-    EXPECT_EQ(begun, 1);
+    // The file under way stopped short and was removed, private copy and
+    // all; the next was never begun.
+    const std::string& receiver = get ? client_out : server.output();
+    EXPECT_TRUE(contains(receiver, " bytes - incomplete, removed\n")) << receiver;
+    EXPECT_EQ(scan_order(to), std::vector<std::string>{});
     std::string out = bench.run_client("quit\n");
     EXPECT_TRUE(contains(out, "[CLIENT] Connecting... OK\n")) << out;
     EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+  }
+}
+
+// SIGTERM to a server in the middle of a transfer, sending or receiving:
+// the transfer stops and the server ends as on Ctrl-C, with status 255
+// and its port at rest, without waiting for a Return nobody will press.
+TEST(Signals, TerminationOfABusyServerEndsIt) {
+  Turn turn;
+  for (bool get : {false, true}) {
+    SCOPED_TRACE(get ? "GET" : "put");
+    Bench bench;
+    const std::string from = get ? bench.server_dir() : bench.client_dir();
+    write_file(from + "/big", std::string(20 * 1024 * 1024, 'b'));
+    Process& server = bench.start_server();
+    PromptClient client(bench);
+    ASSERT_TRUE(client.shows("Server machine: ")) << client.process.output();
+    client.type(get ? "GET big\n" : "put big\n");
+    ASSERT_TRUE(client.shows(get ? "Receiving big" : "Sending big")) << client.process.output();
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(wait_for(server, 30), 255) << server.output();
+    EXPECT_FALSE(contains(server.output(), "Press Return")) << server.output();
+    EXPECT_EQ(read_cable_end(bench.cable(), END_B).control, 0x24);
+    // Nothing incomplete stays behind on the receiving side (a receiving
+    // client may still be at it when the server has ended).
+    const std::string to = get ? bench.client_dir() : bench.server_dir();
+    EXPECT_TRUE(wait_until([&] { return scan_order(to).empty(); }, 10)) << scan_order(to).size();
   }
 }
 

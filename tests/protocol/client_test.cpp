@@ -210,7 +210,7 @@ TEST(ClientHostile, GetNeverWritesThroughALink) {
 }
 
 // A file that exists is replaced only by a complete copy, which keeps its
-// permission bits; an incomplete new file stays.
+// permission bits; an incomplete new file is removed.
 TEST(ClientReceiving, AnIncompleteCopyLeavesTheOldFile) {
   Bench bench("Overwritting = Yes\n");
   std::string cli = bench.client_dir();
@@ -232,14 +232,14 @@ TEST(ClientReceiving, AnIncompleteCopyLeavesTheOldFile) {
   std::string out = bench.run_client("GET *\nquit\n");
   EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
   EXPECT_EQ(read_file(cli + "/f"), "old content");
-  EXPECT_TRUE(contains(out, "Received 10 of 100 bytes - incomplete\n")) << out;
-  EXPECT_EQ(read_file(cli + "/new"), std::string(10, 'n'));
+  EXPECT_TRUE(contains(out, "Received 10 of 100 bytes - incomplete, removed\n")) << out;
+  EXPECT_FALSE(path_exists(cli + "/new"));
   EXPECT_EQ(read_file(cli + "/g"), "fresh g");
   struct stat st;
   ASSERT_EQ(stat((cli + "/g").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 946782245);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
-  EXPECT_EQ(scan_names(cli), (std::vector<std::string>{"f", "g", "new"}));  // no copy left behind
+  EXPECT_EQ(scan_names(cli), (std::vector<std::string>{"f", "g"}));  // no copy left behind
 }
 
 TEST(ClientHostile, ABlockPastTheAnnouncedSizeIsRefused) {
@@ -257,8 +257,8 @@ TEST(ClientHostile, ABlockPastTheAnnouncedSizeIsRefused) {
   std::string out = bench.run_client("GET f\nquit\n");
   EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
   EXPECT_TRUE(path_exists(bench.client_dir() + "/g")) << out;
-  EXPECT_TRUE(contains(out, "Received 0 of 10 bytes - incomplete\n")) << out;
-  EXPECT_EQ(read_file(bench.client_dir() + "/f"), "");
+  EXPECT_TRUE(contains(out, "Received 0 of 10 bytes - incomplete, removed\n")) << out;
+  EXPECT_FALSE(path_exists(bench.client_dir() + "/f"));
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ TEST(Progress, ConsoleTexts) {
       // Ended early: no OK and no rate, in either mode, whatever a message
       // left on the line.
       {1, 0, 120000, {51200}, 10,
-       "Receiving dir/file.bin (3 blocks) .\nReceived 51200 of 120000 bytes - incomplete\n"},
+       "Receiving dir/file.bin (3 blocks) .\nReceived 51200 of 120000 bytes - incomplete, removed\n"},
       {0, 0, 120000, {51200}, 10,
-       "Receiving dir/file.bin    \b\b\b42%\nReceived 51200 of 120000 bytes - incomplete\n"},
+       "Receiving dir/file.bin    \b\b\b42%\nReceived 51200 of 120000 bytes - incomplete, removed\n"},
       {1, 1, 51209, {}, 1, "Sending dir/file.bin (2 blocks) \nSent 0 of 51209 bytes - incomplete\n"},
       {0, 1, 0, {}, 0, "Sending empty file dir/file.bin\n"},
       {1, 0, 0, {}, 0, "Receiving empty file dir/file.bin\n"},

@@ -139,8 +139,8 @@ TEST(ServerLoop, ABlockPastTheAnnouncedSizeIsRefused) {
   });
   EXPECT_EQ(wait_for(peer, 30), 0) << peer.output();
   EXPECT_EQ(wait_for(server, 10), 0) << server.output();
-  EXPECT_EQ(read_file(bench.server_dir() + "/f"), "");
-  EXPECT_TRUE(contains(server.output(), "Received 0 of 10 bytes - incomplete\n")) << server.output();
+  EXPECT_FALSE(path_exists(bench.server_dir() + "/f"));
+  EXPECT_TRUE(contains(server.output(), "Received 0 of 10 bytes - incomplete, removed\n")) << server.output();
 }
 
 // The scripted client's start of an overwrite of the server's existing "f"
@@ -186,7 +186,7 @@ TEST(ServerLoop, AnIncompleteCopyLeavesTheOldFile) {
       EXPECT_TRUE(only_the_old_f(srv));
       continue;
     }
-    EXPECT_TRUE(contains(server.output(), "Received 10 of 100 bytes - incomplete\n")) << server.output();
+    EXPECT_TRUE(contains(server.output(), "Received 10 of 100 bytes - incomplete, removed\n")) << server.output();
     EXPECT_EQ(read_file(srv + "/f"), "fresh");
     struct stat st;
     ASSERT_EQ(stat((srv + "/f").c_str(), &st), 0);

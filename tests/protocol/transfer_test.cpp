@@ -181,7 +181,7 @@ TEST(Transfer, ThreeBadSendingsAreRepairedAndFourGiveUpTheFile) {
       }
       // Four bad sendings: the side that shows it (the client) never calls the file OK.
       std::string shown = std::string(real_sender ? "Sent" : "Received") + " 51200 of " + std::to_string(size) +
-                          " bytes - incomplete\n";
+                          " bytes - incomplete" + (real_sender ? "" : ", removed") + "\n";
       EXPECT_EQ(contains(cli.output, shown), bad == 4) << cli.output;
       EXPECT_TRUE(read_file(ends.path("out")) == second) << "bad " << bad << " real sender " << real_sender;
     }
