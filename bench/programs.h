@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,9 +95,9 @@ class BusyLoad {
     for (int i = 0; i < n; ++i) {
       pid_t pid = fork();
       if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left spinning by a benchmark that died
         pin(i);
-        for (volatile unsigned long spin = 0;; spin = spin + 1) {
-        }
+        for (;;) __asm__ volatile("");
       }
       pids_.push_back(pid);
     }

@@ -34,7 +34,7 @@ constexpr int STALL_EVERY = 16;
 constexpr int STALL_MS = 5;
 // The ringing end sleeps this long when not woken: far longer than a real
 // peer may, so that a ring our end failed to give shows as a sleep that ran out.
-constexpr long LONG_SLEEP_S = 10;
+constexpr long LONG_SLEEP_S = 5;
 constexpr double GIVE_UP_S = 60;  // a safety net for a lost peer
 
 struct Case {
