@@ -4,12 +4,15 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,6 +83,58 @@ inline long finish(pid_t pid) {
 // Waits until the file `path` holds `text`.
 inline void wait_for_text(const std::string& path, const std::string& text) {
   while (read_text(path).find(text) == std::string::npos) usleep(10000);
+}
+
+// Busy processes beside the pair, as other work on a shared machine: each
+// spins on one core (process i on core i modulo the cores) until the object
+// goes. pause() stops them (SIGSTOP), for the yardstick taken between runs.
+class BusyLoad {
+ public:
+  explicit BusyLoad(int n) {
+    std::fflush(nullptr);
+    for (int i = 0; i < n; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left spinning by a benchmark that died
+        pin(i);
+        for (;;) __asm__ volatile("");
+      }
+      pids_.push_back(pid);
+    }
+  }
+  ~BusyLoad() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  BusyLoad(const BusyLoad&) = delete;
+  BusyLoad& operator=(const BusyLoad&) = delete;
+  void pause() { signal_all(SIGSTOP); }
+  void resume() { signal_all(SIGCONT); }
+  int count() const { return static_cast<int>(pids_.size()); }
+
+ private:
+  void signal_all(int sig) {
+    for (pid_t pid : pids_) kill(pid, sig);
+  }
+  std::vector<pid_t> pids_;
+};
+
+// Takes "--loaded" or "--loaded=N" out of the arguments: the number of busy
+// processes for the loaded mode (N, or one per core), or -1 without it.
+inline int loaded_option(int& argc, char** argv) {
+  int busy = -1;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--loaded") == 0) {
+      busy = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    } else if (std::strncmp(argv[i], "--loaded=", 9) == 0) {
+      busy = std::max(0, std::atoi(argv[i] + 9));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return busy;
 }
 
 }  // namespace mirvo::bench

@@ -4,6 +4,11 @@
 // handshake limit measured in the same run (the machine is shared and noisy,
 // so the ratios are what counts), beside the peak resident size of both
 // programs for two file sizes: it must not grow with the file.
+//
+// Usage: bench_transfer [--loaded[=N]] [trials]. With --loaded, each trial
+// also moves the file with N busy processes (one per core by default)
+// spinning beside the pair, and the loaded rates are given as a share of
+// the quiet ones of the same run. 5 trials by default.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,7 +32,7 @@ using namespace mirvo::bench;
 namespace {
 
 constexpr size_t MB = 1024 * 1024;
-constexpr int TRIALS = 5;             // runs of each kind; the best one counts
+int trials = 5;  // runs of each kind; the best one counts
 constexpr long LIMIT_PHASES = 2000000;
 
 std::string folder, program;
@@ -101,8 +106,12 @@ Result run(bool get, bool crc, size_t size) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  const int busy = loaded_option(argc, argv);
+  if (argc > 1) trials = std::max(1, std::atoi(argv[1]));
   program = mirvo_beside(argv[0]);
+  BusyLoad load(std::max(0, busy));
+  load.pause();
   char tmpl[] = "/tmp/mirvo_bench_XXXXXX";
   folder = mkdtemp(tmpl);
   make_file(folder + "/data" + std::to_string(20 * MB), 20 * MB);
@@ -114,9 +123,9 @@ int main(int, char** argv) {
   // median of the pairs' ratios counts, since the machine's noise between
   // trials is larger than the cost itself.
   double limit = 0;
-  Result best[2][2];
+  Result best[2][2], loaded[2];
   std::vector<double> pair_ratio[2];
-  for (int t = 0; t < TRIALS; ++t) {
+  for (int t = 0; t < trials; ++t) {
     limit = std::max(limit, handshake_limit(folder, LIMIT_PHASES));
     for (int get : {0, 1}) {
       Result r[2];
@@ -125,11 +134,16 @@ int main(int, char** argv) {
         if (r[crc].rate > best[get][crc].rate) best[get][crc] = r[crc];
       }
       pair_ratio[get].push_back(r[1].rate / r[0].rate);
+      if (busy < 0) continue;
+      load.resume();
+      const Result l = run(get, false, 20 * MB);
+      load.pause();
+      if (l.rate > loaded[get].rate) loaded[get] = l;
     }
   }
   Result large[2] = {run(false, false, 100 * MB), run(true, false, 100 * MB)};
 
-  std::printf("handshake limit: %.0f kB/s (best of %d)\n", limit / 1e3, TRIALS);
+  std::printf("handshake limit: %.0f kB/s (best of %d)\n", limit / 1e3, trials);
   std::printf("20 MB file  CRC   rate        of limit  target  CRC cost (median of pairs)\n");
   for (int get : {0, 1}) {
     double off = best[get][0].rate, on = best[get][1].rate;
@@ -140,6 +154,14 @@ int main(int, char** argv) {
                 0.90, off / limit >= 0.90 ? "met" : "MISSED");
     std::printf("%-10s  on   %6.0f kB/s  %6.2f            %5.1f%%   <= 2%%  %s\n", "", on / 1e3, on / limit,
                 100 * cost, cost <= 0.02 ? "met" : "MISSED");
+  }
+  if (busy >= 0) {
+    std::printf("20 MB file, CRC off, with %d busy processes beside the pair (best of %d):\n", busy, trials);
+    for (int get : {0, 1}) {
+      const double share = loaded[get].rate / best[get][0].rate;
+      std::printf("%-10s  %6.0f kB/s  of quiet %5.2f  target  0.50   %s\n", get ? "GET" : "PUT",
+                  loaded[get].rate / 1e3, share, share >= 0.50 ? "met" : "MISSED");
+    }
   }
   std::printf("peak resident size, client / server (CRC off):\n");
   for (int get : {0, 1})

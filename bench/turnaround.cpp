@@ -7,8 +7,10 @@
 // the bare handshake limit measured in the same trial, and as medians of
 // the trials with their spread, since the machine is shared and noisy.
 //
-// Usage: bench_turnaround [files [commands [trials]]], by default 1000 files,
-// 1000 commands and 5 trials.
+// Usage: bench_turnaround [--loaded[=N]] [files [commands [trials]]], by
+// default 1000 files, 1000 commands and 5 trials. With --loaded, N busy
+// processes (one per core by default) spin beside the pair throughout, but
+// for the yardstick, which is taken quiet so that phases mean the same.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,6 +258,7 @@ void share_row(const char* what, Figures& f, double target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int busy = loaded_option(argc, argv);
   if (argc > 1) files = std::max(1, std::atoi(argv[1]));
   if (argc > 2) commands = std::max(1, std::atoi(argv[2]));
   if (argc > 3) trials = std::max(1, std::atoi(argv[3]));
@@ -267,6 +270,8 @@ int main(int argc, char** argv) {
   int seed = 0;
   for (const std::string& n : tree_names()) make_file(folder + "/tree/" + n, FILE_BYTES, ++seed);
   make_file(folder + "/one", FILE_BYTES * static_cast<size_t>(files), 0);
+  BusyLoad load(std::max(0, busy));
+  load.pause();
 
   Figures phase_ns, per_file[2][2], per_file_us[2][2], pwd, pwd_us, dir, dir_us, prompt_ms, prompt_phases, server_cmd, client_prompt, server_client,
       break_ms;
@@ -275,6 +280,7 @@ int main(int argc, char** argv) {
     // hurts them alike; each figure is taken against this trial's phase.
     const double phase = 1 / handshake_limit(folder, LIMIT_PHASES);
     phase_ns.add(phase * 1e9);
+    load.resume();
     for (int get : {0, 1})
       for (int crc : {0, 1}) {
         const double tree = move(get, crc, true), one = move(get, crc, false);
@@ -296,10 +302,12 @@ int main(int argc, char** argv) {
     client_prompt.add(w.client_prompt);
     server_client.add(w.server_client);
     break_ms.add(w.break_s * 1e3);
+    load.pause();
     std::fprintf(stderr, "trial %d of %d done\n", t + 1, trials);
   }
 
   std::printf("%d trials; each figure is the median, [lowest .. highest] beside it\n", trials);
+  if (busy >= 0) std::printf("loaded: %d busy processes beside the pair (paused for the yardstick)\n", busy);
   std::printf("one phase of the bare handshake limit: %.0f ns  [%.0f .. %.0f]\n", phase_ns.median(), phase_ns.low(),
               phase_ns.high());
   std::printf("cost per file of a tree (%d files of %zu bytes minus one file of %zu bytes), in phases:\n", files,

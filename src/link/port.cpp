@@ -22,6 +22,7 @@ namespace mirvo {
 
 PortBackend* port_backend = nullptr;
 VirtualCable* direct_cable = nullptr;
+VirtualCable* held_cable = nullptr;
 
 namespace {
 
@@ -124,6 +125,7 @@ int open_port(char default_end, PortUser user) {
     }
   }
   if (!backend) return -1;
+  VirtualCable* cable_held = dynamic_cast<VirtualCable*>(backend);
 
   const char* trace = std::getenv("MIRVO_TRACE");
   if (trace && *trace) {
@@ -138,6 +140,7 @@ int open_port(char default_end, PortUser user) {
   port_backend = backend;
   real_port = !cable_named && !fell_back;
   direct_cable = dynamic_cast<VirtualCable*>(backend);
+  held_cable = cable_held;
   static const bool hooked = (std::atexit(close_port_at_exit), true);
   (void)hooked;
   opened_by = getpid();
@@ -150,6 +153,7 @@ void close_port() {
   delete port_backend;
   port_backend = nullptr;
   direct_cable = nullptr;
+  held_cable = nullptr;
 }
 
 void read_bios_lpt_table(uint16_t table[3]) {

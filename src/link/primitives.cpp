@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <string>
 
 #include "config/global.h"
 #include "link/block.h"
@@ -12,6 +13,7 @@
 #include "link/errexit.h"
 #include "link/fast.h"
 #include "link/lines.h"
+#include "link/vcable_regs.h"
 
 namespace mirvo {
 
@@ -35,8 +37,32 @@ constexpr const char* TIMEOUT_MESSAGE = "Timeout. Please increase Timeout value 
 // after a transfer under way took the break for itself.
 bool wait_broken() { return user_break() != 0 || LEAVE_flag.load() != 0; }
 
+// A block read over a cable cut short may hold zeros that never crossed it:
+// the cut is the error then, whatever the routine returned.
 void check(int result) {
+  if (held_cable && cable_cut_short.load(std::memory_order_relaxed)) errexit(held_cable->trouble(false).c_str());
   if (result < 0) errexit(TIMEOUT_MESSAGE);
+}
+
+// How often a wait on the virtual cable looks whether its path still names
+// the file this program holds.
+constexpr int64_t PATH_CHECK_NS = 1'000'000'000;
+
+// wait_for_strobe on the virtual cable, whose reads sleep on the doorbell
+// by themselves once the other side is silent.
+void wait_on_cable(int high, const char* break_message) {
+  int64_t next_check = fast_clock_ns() + PATH_CHECK_NS;
+  for (;;) {
+    for (int k = 0; k < 32; ++k) {
+      if (peer_strobe() == high) return;
+    }
+    if (wait_broken()) errexit(break_message);
+    if (fast_clock_ns() >= next_check) {
+      const std::string why = held_cable->trouble(true);
+      if (!why.empty()) errexit(why.c_str());
+      next_check = fast_clock_ns() + PATH_CHECK_NS;
+    }
+  }
 }
 
 }  // namespace
@@ -84,6 +110,7 @@ void write_long(uint32_t value) {
 
 void wait_for_strobe(int high, const char* break_message) {
   if (link_stand_in || peer_strobe() == high) return;
+  if (held_cable) return wait_on_cable(high, break_message);
   // Poll without pause first: the other side comes within microseconds when
   // it only had to open its next file or read its next command. The coarse
   // clock is read every few dozen polls; it moves in milliseconds.

@@ -46,11 +46,14 @@ uint32_t read_long();
 void write_long(uint32_t value);
 
 // Waits, without a time limit, until the other side's strobe reads `high`
-// (1 raised, 0 released): polling without pause for a short while, then in
-// growing sleeps up to 100 ms. A break from the user, or a hang-up or
-// termination at any time before (LEAVE_flag), ends the program with
-// `break_message`, at once whether it came before or during the wait (at the
-// latest within 100 ms). Only the server waits so.
+// (1 raised, 0 released). On a real port: polling without pause for a short
+// while, then in growing sleeps up to 100 ms. On the virtual cable: polling,
+// then sleeping on the doorbell at most 1 ms at a time; about once a second
+// it checks that the cable's path still names the file it holds and ends
+// the program through errexit, saying so, when it does not. A break from the
+// user, or a hang-up or termination at any time before (LEAVE_flag), ends
+// the program with `break_message`, at once whether it came before or during
+// the wait (at the latest within 100 ms). Only the server waits so.
 void wait_for_strobe(int high, const char* break_message);
 
 // Waits, without a time limit, until the other side raises its strobe (starts

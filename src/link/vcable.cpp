@@ -5,11 +5,14 @@
 #include "link/vcable_regs.h"
 
 #include <fcntl.h>
-#include <sched.h>
+#include <linux/futex.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +20,13 @@
 #include <string>
 
 #include "config/global.h"
+#include "link/errexit.h"
 
 namespace mirvo {
 
 using namespace vcable_detail;
+
+std::atomic<bool> cable_cut_short{false};
 
 namespace {
 
@@ -115,17 +121,129 @@ bool lock_end(int fd, size_t offset) {
   return fcntl(fd, F_SETLK, &fl) == 0;
 }
 
+// The mapping of the cable this program holds, for the bus error handler;
+// null when none.
+std::atomic<uint8_t*> held_map{nullptr};
+
+struct sigaction previous_bus_action;
+
+// Puts private zeros where the cable was mapped, so that the access that
+// faulted, and every one after it, reads and writes memory that exists.
+bool replace_mapping(uint8_t* map) {
+  return mmap(map, CABLE_SIZE, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED;
+}
+
+// A bus error inside the cable's mapping means its file was truncated: the
+// access is let through on zeros and the link's next quiet poll or block
+// end says so and ends the program. Any other bus error is not ours.
+void on_bus_error(int signal_number, siginfo_t* info, void* context) {
+  uint8_t* map = held_map.load();
+  auto* at = static_cast<uint8_t*>(info->si_addr);
+  if (map && at >= map && at < map + CABLE_SIZE && replace_mapping(map)) {
+    cable_cut_short.store(true);
+    return;
+  }
+  if (previous_bus_action.sa_flags & SA_SIGINFO) {
+    previous_bus_action.sa_sigaction(signal_number, info, context);
+  } else if (previous_bus_action.sa_handler != SIG_IGN && previous_bus_action.sa_handler != SIG_DFL) {
+    previous_bus_action.sa_handler(signal_number);
+  } else {
+    signal(SIGBUS, SIG_DFL);  // the faulting access repeats and ends the program as before
+  }
+}
+
+void catch_bus_errors() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    return sigaction(SIGBUS, &action, &previous_bus_action) == 0;
+  }();
+  (void)installed;
+}
+
+// The futex operations on a 32-bit cell that both programs map: the shared
+// kind, since each maps the file on its own.
+long futex(const uint32_t* cell, int op, uint32_t value, const timespec* timeout) {
+  return syscall(SYS_futex, cell, op, value, timeout, nullptr, 0);
+}
+
+int64_t monotonic_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// How many sleeps pass between two looks at the file's size.
+constexpr uint32_t SIZE_CHECK_EVERY = 64;
+
 }  // namespace
 
-VirtualCable::VirtualCable(int fd, uint8_t* map, char end)
+VirtualCable::VirtualCable(int fd, uint8_t* map, char end, const std::string& path)
     : fd_(fd), map_(map), own_block_(map + cable_end_offset(end)),
       own_(view_of(own_block_)), other_(view_of(map + other_end_offset(end))),
-      base_(load_base(own_block_)), mirvo_(load(map + CABLE_OFF_WIRING) != WIRING_LAPLINK) {}
+      base_(load_base(own_block_)), mirvo_(load(map + CABLE_OFF_WIRING) != WIRING_LAPLINK),
+      own_ring_(reinterpret_cast<uint32_t*>(own_block_ + END_RING)),
+      other_ring_(reinterpret_cast<const uint32_t*>(map + other_end_offset(end) + END_RING)),
+      own_napping_(reinterpret_cast<uint32_t*>(own_block_ + END_NAPPING)),
+      other_napping_(reinterpret_cast<const uint32_t*>(map + other_end_offset(end) + END_NAPPING)),
+      path_(path) {
+  __atomic_store_n(own_napping_, 0, __ATOMIC_SEQ_CST);  // a predecessor killed in its sleep
+  cable_cut_short.store(false);
+  held_map.store(map);
+  catch_bus_errors();
+}
 
 VirtualCable::~VirtualCable() {
+  held_map.store(nullptr);
   put_le(own_block_ + END_HOLDER, 0, 4);
+  __atomic_store_n(own_napping_, 0, __ATOMIC_SEQ_CST);
   munmap(map_, CABLE_SIZE);
   close(fd_);
+}
+
+void VirtualCable::ring() {
+  __atomic_fetch_add(own_ring_, 1, __ATOMIC_SEQ_CST);
+  futex(own_ring_, FUTEX_WAKE, INT32_MAX, nullptr);
+}
+
+void VirtualCable::quiet(uint8_t status) {
+  if (cable_cut_short.load(std::memory_order_relaxed)) errexit(trouble(false).c_str());
+  const int64_t now = monotonic_ns();
+  if (quiet_since_ns_ == 0) {
+    quiet_since_ns_ = now;
+    return;
+  }
+  if (now - quiet_since_ns_ < QUIET_POLL_NS) return;
+  if (++naps_ % SIZE_CHECK_EVERY == 0) {
+    const std::string why = trouble(false);
+    if (!why.empty()) errexit(why.c_str());
+  }
+  // Note the ring, raise the flag, look once more: a write that came before
+  // the flag was seen shows now; one after it rings.
+  const uint32_t seen = __atomic_load_n(other_ring_, __ATOMIC_SEQ_CST);
+  __atomic_store_n(own_napping_, 1, __ATOMIC_SEQ_CST);
+  if (read_register(mirvo_, own_, other_, REG_STATUS) == status) {
+    const timespec nap{0, NAP_NS};
+    futex(other_ring_, FUTEX_WAIT, seen, &nap);
+  }
+  __atomic_store_n(own_napping_, 0, __ATOMIC_SEQ_CST);
+  quiet_polls_ = CLOCK_EVERY - 1;  // the next quiet poll may sleep again at once
+}
+
+std::string VirtualCable::trouble(bool path_too) {
+  struct stat held;
+  if (cable_cut_short.load() || fstat(fd_, &held) != 0 || held.st_size != static_cast<off_t>(CABLE_SIZE)) {
+    if (!cable_cut_short.exchange(true)) replace_mapping(map_);
+    return "The virtual cable " + path_ + " was truncated while in use; the link is lost.";
+  }
+  struct stat named;
+  if (path_too && (stat(path_.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)) {
+    return "The virtual cable " + path_ +
+           " was removed or replaced while in use: no other program can reach this one through it any more.";
+  }
+  return "";
 }
 
 CableBench bench_from_settings() {
@@ -229,7 +347,7 @@ PortBackend* open_vcable(const char* path_c, char end) {
     return nullptr;
   }
   put_le(map + offset + END_HOLDER, static_cast<uint32_t>(getpid()), 4);
-  return new VirtualCable(fd, map, end);
+  return new VirtualCable(fd, map, end, path);
 }
 
 }  // namespace mirvo

@@ -6,7 +6,9 @@
 // its bench (port kind, TWINBOX adapter, base address). Other programs speak
 // this format too, so its layout and rules are fixed: a register write is one
 // byte stored into the own block; a register read is computed from both
-// blocks, never cached.
+// blocks, never cached. Each block also holds a doorbell (a ring counter and
+// a sleep flag) on which a waiting end may sleep and be woken by the other
+// end's next write; programs that ignore it still work with those that use it.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +41,8 @@ constexpr size_t END_KIND = 4;     // 0 SPP, 1 PS/2, 2 ECP
 constexpr size_t END_TWINBOX = 5;  // 1: adapter plugged in
 constexpr size_t END_BASE = 6;     // 2 bytes, little-endian
 constexpr size_t END_HOLDER = 8;   // 4 bytes, little-endian; 0 when none
+constexpr size_t END_RING = 12;    // 4 bytes: the doorbell, bumped after a write
+constexpr size_t END_NAPPING = 16; // 4 bytes: nonzero while the holder sleeps
 
 constexpr uint8_t WIRING_LAPLINK = 0;
 constexpr uint8_t WIRING_MIRVO = 1;
@@ -74,7 +78,8 @@ size_t cable_end_offset(char end);
 uint8_t cable_in(const uint8_t* cable, char end, uint16_t address);
 
 // One register write by end `end`: a release store of a single byte into
-// its own block (two for a control write that loads the TWINBOX latch).
+// its own block (two for a control write that loads the TWINBOX latch). It
+// does not ring the doorbell, as a program that knows nothing of it would.
 void cable_out(uint8_t* cable, char end, uint16_t address, uint8_t value);
 
 // Opens the cable file at `path` (creating it from bench_from_settings() when

@@ -4,12 +4,13 @@
 // out-of-line call per access would cost a large share of each strobe phase.
 #pragma once
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "link/port.h"
 #include "link/vcable.h"
@@ -133,13 +134,15 @@ inline uint8_t read_register(bool mirvo, const EndView& e, const EndView& p, uin
   }
 }
 
-// How long the other end must have been silent (status reads that found its
-// block unchanged) before a status read yields the processor, and then
-// sleeps. A transfer changes the block every few reads, so it never gets
-// here; two programs waiting on each other on a busy machine do.
-constexpr uint32_t SPIN_READS = 1024;
-constexpr uint32_t YIELD_READS = 1024;
-constexpr long IDLE_SLEEP_NS = 50'000;
+// The doorbell. A status read that finds the other end silent for
+// QUIET_POLL_NS sleeps on the other end's ring for at most NAP_NS, then reads
+// again. A transfer changes the status within a microsecond, so it never
+// sleeps on a quiet machine; on a busy one the sleeper gives its processor to
+// the other end and is woken by that end's next write. The clock is read
+// only every CLOCK_EVERY quiet polls.
+constexpr int64_t QUIET_POLL_NS = 50'000;
+constexpr long NAP_NS = 900'000;  // under 1 ms even with the kernel's timer slack
+constexpr uint32_t CLOCK_EVERY = 64;
 
 // Tells the processor this is a spin-wait: without it, the loads a tight
 // poll has in flight are all thrown away when the other core writes the
@@ -152,21 +155,33 @@ inline void spin_pause() {
 
 class VirtualCable final : public PortBackend {
  public:
-  // Takes over `fd` (locked on this end) and the mapping `map` of the cable.
-  VirtualCable(int fd, uint8_t* map, char end);
+  // Takes over `fd` (locked on this end) and the mapping `map` of the cable
+  // file `path`.
+  VirtualCable(int fd, uint8_t* map, char end, const std::string& path);
   // Clears the holder, unmaps, and closes the descriptor, which drops the lock.
   ~VirtualCable() override;
+
+  // "" while the file is whole and, with `path_too`, its path still names
+  // it; otherwise one sentence saying what became of it.
+  std::string trouble(bool path_too);
 
   uint8_t in(uint16_t address) override {
     const uint16_t reg_off = static_cast<uint16_t>(address - base_);
     const uint8_t v = read_register(mirvo_, own_, other_, reg_off);
-    if (reg_off == REG_STATUS) back_off(v);
+    if (reg_off == REG_STATUS) watch(v);
     return v;
   }
 
+  // The store, then the doorbell: rung only when the other end has said it
+  // sleeps. The fence orders the store before the look at its flag; a
+  // sleeper raises the flag before its last look at the registers, so one
+  // of the two always sees the other.
   void out(uint16_t address, uint8_t value) override {
     write_register(own_block_, own_, static_cast<uint16_t>(address - base_), value);
-    idle_reads_ = 0;  // we just spoke: the answer is worth spinning for
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    if (__atomic_load_n(other_napping_, __ATOMIC_SEQ_CST) != 0) ring();
+    quiet_polls_ = 0;  // we just spoke: the answer is worth polling for
+    quiet_since_ns_ = 0;
   }
 
   void lpt_table(uint16_t table[3]) override {
@@ -177,25 +192,28 @@ class VirtualCable final : public PortBackend {
 
  private:
   // A status that stays the same read after read means the other end is
-  // silent: spin a while, then yield, then sleep between reads.
-  void back_off(uint8_t status) {
+  // silent: poll a while, then sleep on its doorbell between reads.
+  void watch(uint8_t status) {
     if (status != last_status_) {
       last_status_ = status;
-      idle_reads_ = 0;
+      quiet_polls_ = 0;
+      quiet_since_ns_ = 0;
       return;
     }
-    if (++idle_reads_ < SPIN_READS) {
+    if (++quiet_polls_ % CLOCK_EVERY != 0) {
       spin_pause();
       return;
     }
-    if (idle_reads_ < SPIN_READS + YIELD_READS) {
-      sched_yield();
-      return;
-    }
-    idle_reads_ = SPIN_READS + YIELD_READS;  // no overflow on long waits
-    const timespec pause{0, IDLE_SLEEP_NS};
-    nanosleep(&pause, nullptr);
+    quiet(status);
   }
+
+  // The slow part of a quiet poll: the clock, and the sleep when the other
+  // end has been silent long enough. Ends the program when the file was cut
+  // short under it.
+  void quiet(uint8_t status);
+
+  // Bumps the own ring and wakes the other end's sleep on it.
+  void ring();
 
   int fd_;  // the one descriptor of the file for the whole run: it holds the lock
   uint8_t* map_;
@@ -203,14 +221,29 @@ class VirtualCable final : public PortBackend {
   EndView own_, other_;  // the bench facts are read once, registers never cached
   uint16_t base_;
   bool mirvo_;
+  uint32_t* own_ring_;
+  const uint32_t* other_ring_;
+  uint32_t* own_napping_;
+  const uint32_t* other_napping_;
+  std::string path_;
   uint8_t last_status_ = 0;
-  uint32_t idle_reads_ = 0;
+  uint32_t quiet_polls_ = 0;
+  int64_t quiet_since_ns_ = 0;  // when the status last changed, once a quiet poll read the clock; 0 before
+  uint32_t naps_ = 0;
 };
 
 
 }  // namespace vcable_detail
 
 using vcable_detail::VirtualCable;
+
+// Set once the held cable's file was found cut short under it (a bus error
+// in its mapping, or its size); its mapping is private zeros from then on.
+extern std::atomic<bool> cable_cut_short;
+
+// The virtual cable this program holds, whether traced or not; null when
+// the port in use is not one.
+extern VirtualCable* held_cable;
 
 // The virtual cable when it is the port in use and nothing wraps it (no
 // trace); null otherwise. The link's hot paths call it directly, inline.

@@ -78,10 +78,11 @@ INSTANTIATE_TEST_SUITE_P(EveryRoutine, SilentPeerTest, testing::ValuesIn(SILENT)
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The client stops after the first byte of the second pair of a block; the
-// fast server loop, waiting for the next byte, gives up.
+// fast server loop, waiting for the next byte, gives up. The client's own
+// waits are answered, however late the server starts on a busy machine.
 TEST(StalledPeerTest, FastServerGivesUpInTheMiddleOfABlock) {
   CableBench bench(1, {1, false}, {1, false});
-  EndSettings client{.client = 1, .fast = 0, .timeout = 1};
+  EndSettings client{.client = 1, .fast = 0, .timeout = 60};
   EndSettings server{.client = 0, .fast = 1, .timeout = 1};
   int client_pid = start_end(bench, 'a', client, [] {
     set_output();
