@@ -65,8 +65,6 @@ bool blank(const char* text) {
 
 bool in_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LIST_MARKER) == 0; }
 
-bool same_name(const char* a, const char* b) { return _case_sensitive ? std::strcmp(a, b) == 0 : strcasecmp(a, b) == 0; }
-
 // Why the server's entry `index`, read from its listing line as `name`,
 // may stand for another file, or an empty text when it stands for itself.
 // A listing line pads names with blanks and cuts them at 99 characters:
@@ -74,11 +72,8 @@ bool same_name(const char* a, const char* b) { return _case_sensitive ? std::str
 // lost its end (cut, or blanks) names a file that is not there, or another
 // one. The server's own listing of exactly that name tells the latter.
 std::string server_name_doubt(Panel& panel, int index, const std::string& name) {
-  for (int i = 1; i < panel.count; ++i) {
-    if (i != index && same_name(vyjisti_jmeno(panel, i), name.c_str()))
-      return "Two entries on the server read '" + name +
-             "' in its listing, which can not tell them apart. Nothing was done with it.";
-  }
+  std::string twin = twin_row_reason(panel, index);
+  if (!twin.empty()) return twin + " Nothing was done with it.";
   static std::vector<char> reply(0x10000);  // the longest counted string, so no reply is refused
   write_word(M_DIR);
   send_string(literal_template(name.c_str()).c_str());

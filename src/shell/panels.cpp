@@ -4,6 +4,7 @@
 #include "shell/panels.h"
 
 #include <panel.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -333,6 +334,18 @@ const char* vyjisti_jmeno(Panel& panel, int index) {
   return name;
 }
 
+bool same_name(const char* a, const char* b) { return _case_sensitive ? std::strcmp(a, b) == 0 : strcasecmp(a, b) == 0; }
+
+std::string twin_row_reason(Panel& panel, int index) {
+  if (!panel.remote) return {};
+  std::string name = vyjisti_jmeno(panel, index);
+  for (int i = 1; i < panel.count; ++i) {
+    if (i != index && same_name(vyjisti_jmeno(panel, i), name.c_str()))
+      return "Two entries on the server read '" + name + "' in its listing, which can not tell them apart.";
+  }
+  return {};
+}
+
 const char* pure_filename(Panel& panel) { return vyjisti_jmeno(panel, panel.cursor); }
 
 void zmenit_adresar(Panel& panel) {
@@ -341,6 +354,11 @@ void zmenit_adresar(Panel& panel) {
   char path[PATH_BUF + 1];
   std::snprintf(path, sizeof path, "%s", panel.path);
   bool up = std::strcmp(name, "..") == 0;
+  std::string twin = up ? std::string() : twin_row_reason(panel, panel.cursor);
+  if (!twin.empty()) {
+    MessageBox(twin.c_str(), mb_type(MB_SET_OK, 0));
+    return;
+  }
   char left_behind[PATH_BUF + 2] = {};
   if (!up) {
     if (std::strcmp(path, DRIVE_LIST_MARKER) == 0) {

@@ -71,6 +71,12 @@ Panel& aktivizuj(int side);
 // the listing line's name with its padding removed; in one shared buffer
 // that the next call overwrites.
 const char* vyjisti_jmeno(Panel& panel, int index);
+// True when `a` and `b` are the same name under the case rule.
+bool same_name(const char* a, const char* b);
+// The server's panel only: the shared reason why entry `index` may stand
+// for another entry, when another row reads the same name (a listing line
+// pads names with blanks and cuts them at 99 characters); else empty.
+std::string twin_row_reason(Panel& panel, int index);
 // vyjisti_jmeno of the entry under the cursor.
 const char* pure_filename(Panel& panel);
 // Enters the directory under the cursor, or the parent for "..".

@@ -593,7 +593,7 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
 // rows of the server's panel may read the same as another file's name. Such
 // a row is refused with the reason, and nothing is sent, moved or deleted.
 struct DoubtfulRow {
-  std::vector<std::string> files;  // on the server
+  std::vector<std::string> files;  // on the server; a name ending in "/" is a folder holding "inside"
   int row;                         // the entry's place below ".."
   const char* key;
   const char* reason;
@@ -607,8 +607,15 @@ const std::string N99(99, 'n');
 TEST_P(ShellDoubtfulServerRow, IsRefusedWithItsReasonAndNothingMoves) {
   const DoubtfulRow& c = GetParam();
   Shell shell;
-  for (const std::string& name : c.files) write_file(shell.remote(name), "server " + name);
+  auto file_of = [&](const std::string& name) {
+    return name.back() == '/' ? shell.remote(name + "inside") : shell.remote(name);
+  };
+  for (const std::string& name : c.files) {
+    if (name.back() == '/') mkdir(shell.remote(name).c_str(), 0755);
+    write_file(file_of(name), "server " + name);
+  }
   ASSERT_TRUE(shell.start_at(RIGHT, ".."));
+  std::string path_row = shell.row(2);
   for (int i = 0; i < c.row; ++i) {
     int at = shell.cursor_row(RIGHT);
     shell.keys({"Down"});
@@ -622,8 +629,9 @@ TEST_P(ShellDoubtfulServerRow, IsRefusedWithItsReasonAndNothingMoves) {
   ASSERT_TRUE(shell.wait_for(c.reason)) << shell.screen().text();
   shell.keys({"Enter"});
   EXPECT_TRUE(shell.wait_gone(c.reason));
-  for (const std::string& name : c.files) EXPECT_EQ(read_file(shell.remote(name)), "server " + name) << name;
+  for (const std::string& name : c.files) EXPECT_EQ(read_file(file_of(name)), "server " + name) << name;
   EXPECT_TRUE(std::filesystem::is_empty(shell.local(""))) << "something arrived";
+  EXPECT_EQ(shell.row(2), path_row) << "the panel left its folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -633,7 +641,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubtfulRow{{"trail  "}, 1, "F5", "The server has no entry named exactly"},
                       DoubtfulRow{{"trail  "}, 1, "F6", "The server has no entry named exactly"},
                       DoubtfulRow{{N99, N99 + "xyz"}, 2, "F5", "Two entries on the server read"},
-                      DoubtfulRow{{N99 + "xyz"}, 1, "F8", "The server has no entry named exactly"}));
+                      DoubtfulRow{{N99 + "xyz"}, 1, "F8", "The server has no entry named exactly"},
+                      DoubtfulRow{{"dup/", "dup /"}, 2, "Enter", "Two entries on the server read"}));
 
 // This computer's panel keeps each entry's whole name: the row acts on its
 // own file even where the listing line reads like another's.
