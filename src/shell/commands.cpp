@@ -91,13 +91,14 @@ std::string server_name_doubt(Panel& panel, int index, const std::string& name) 
 }
 
 // The name of entry `index` when it can stand for that one entry: a listing
-// pads names with blanks, so a name of blanks alone comes back empty (and
-// an empty template names everything), and a name with "/" in it names
-// something elsewhere; a server entry must also be the one its row reads.
+// pads names with blanks, so a name of blanks alone comes back empty from
+// the server (and an empty template names everything; such names stay
+// refused on this side too), and a name with "/" in it names something
+// elsewhere; a server entry must also be the one its row reads.
 // Else an empty text, after telling the user why.
 std::string entry_name(Panel& panel, int index) {
   std::string name = vyjisti_jmeno(panel, index);
-  if (name.empty() || name.find('/') != std::string::npos) {
+  if (name.find_first_not_of(' ') == std::string::npos || name.find('/') != std::string::npos) {
     tell("This entry's name can not be handed over.");
     return {};
   }
