@@ -136,7 +136,7 @@ int main(int, char** argv) {
       std::vector<char> copy = lines;
       sort_listing(copy.data(), LOCAL_ENTRIES, order);
     });
-    std::printf("  sort %d lines by %c  %7.3f s   %6.3f of the wire time   %4.1f%% of the listing\n", LOCAL_ENTRIES,
+    std::printf("  sort %d lines by %c  %7.3f s   %6.3f of the wire time   %4.1f%% of the line above\n", LOCAL_ENTRIES,
                 order, sorted, sorted / wire(all_bytes), 100 * sorted / listed);
   }
   std::vector<char> few = lines_of(BUBBLE_LINES);

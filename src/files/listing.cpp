@@ -103,7 +103,9 @@ void format_listing_line(char* out, const char* name, const EntryDetails& detail
   std::memcpy(out, text, LISTING_LINE);
 }
 
-void list_dir(const char* pattern, char* buffer, size_t capacity) { list_dir_named(pattern, buffer, capacity, nullptr); }
+void list_dir(const char* pattern, char* buffer, size_t capacity) {
+  list_dir_named(pattern, buffer, capacity, nullptr);
+}
 
 int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vector<std::string>* names) {
   time_t now = time(nullptr);

@@ -66,8 +66,8 @@ int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vect
 
 // Why a listing of `count` entries may not show the whole folder:
 // LISTING_WHOLE, or LISTING_FULL when it holds DirectoryLines entries, or
-// LISTING_WIRE when it came from the server and holds as many as one
-// counted string carries (MAX_WIRE_LISTING_LINES or more).
+// LISTING_WIRE when it came from the server and holds about as many as one
+// counted string carries (MAX_WIRE_LISTING_LINES less two, or more).
 enum ListingCut { LISTING_WHOLE, LISTING_FULL, LISTING_WIRE };
 ListingCut listing_cut(int count, bool from_server);
 

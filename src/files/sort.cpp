@@ -156,7 +156,8 @@ void sort_listing(char* buffer, int count, char order) {
   if (count < 2) return;
   std::vector<int> index = listing_order(buffer, count, order);
   std::vector<char> sorted(static_cast<size_t>(count) * LISTING_LINE);
-  for (int k = 0; k < count; ++k) std::memcpy(&sorted[static_cast<size_t>(k) * LISTING_LINE], line_at(buffer, index[k]), LISTING_LINE);
+  for (int k = 0; k < count; ++k)
+    std::memcpy(&sorted[static_cast<size_t>(k) * LISTING_LINE], line_at(buffer, index[k]), LISTING_LINE);
   std::memcpy(buffer, sorted.data(), sorted.size());
 }
 

@@ -3,15 +3,17 @@
 // reverses; anything else keeps the scan order). Works on whole 128-
 // character lines. The order is the one a bubble sort that swaps only
 // strictly misplaced neighbours gives; a stable merge sort over the same
-// comparison reaches it in n log n steps, which a 65,535-line listing needs.
+// comparison reaches it in n log n steps, which a 65,535-line listing needs
+// (for the one order where the two may differ, see sort.cpp).
 #pragma once
 
 #include <vector>
 
 namespace mirvo {
 
-// The reference sort, quadratic: bubble-sorts listing lines `first` to `last` (inclusive) of `buffer` by
-// `order`. Equal lines never swap, so the sort is stable.
+// The reference sort, quadratic: bubble-sorts listing lines `first` to
+// `last` (inclusive) of `buffer` by `order`. Equal lines never swap, so the
+// sort is stable.
 void setrid_obsah(char* buffer, int first, int last, char order);
 
 // Moves the directory lines among the first `count` lines to the front by

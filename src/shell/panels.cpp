@@ -334,7 +334,9 @@ const char* vyjisti_jmeno(Panel& panel, int index) {
   return name;
 }
 
-bool same_name(const char* a, const char* b) { return _case_sensitive ? std::strcmp(a, b) == 0 : strcasecmp(a, b) == 0; }
+bool same_name(const char* a, const char* b) {
+  return _case_sensitive ? std::strcmp(a, b) == 0 : strcasecmp(a, b) == 0;
+}
 
 std::string twin_row_reason(Panel& panel, int index) {
   if (!panel.remote) return {};

@@ -598,7 +598,9 @@ struct DoubtfulRow {
   const char* key;
   const char* reason;
 };
-void PrintTo(const DoubtfulRow& c, std::ostream* out) { *out << c.key << " on row " << c.row << " of " << c.files.size(); }
+void PrintTo(const DoubtfulRow& c, std::ostream* out) {
+  *out << c.key << " on row " << c.row << " of " << c.files.size();
+}
 
 class ShellDoubtfulServerRow : public ::testing::TestWithParam<DoubtfulRow> {};
 
