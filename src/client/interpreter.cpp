@@ -151,6 +151,9 @@ int dir(Session&, const char* arg, int remote) {
     list_dir(arg ? arg : "", dir_buffer, dir_buffer_size);
   }
   view(dir_buffer, 1);
+  // A cut listing looks whole; the line after the totals says it may not be.
+  std::string note = listing_cut_note(listing_cut(static_cast<int>(std::strlen(dir_buffer) / LISTING_LINE), remote));
+  if (!note.empty()) say(note.c_str());
   return GO_ON;
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "config/global.h"
 #include "files/match.h"
@@ -102,32 +104,70 @@ void format_listing_line(char* out, const char* name, const EntryDetails& detail
 }
 
 void list_dir(const char* pattern, char* buffer, size_t capacity) {
+  list_dir_named(pattern, buffer, capacity, nullptr);
+}
+
+int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vector<std::string>* names) {
   time_t now = time(nullptr);
   char dir[PATH_BUF];
   char name_pattern[PATH_BUF];
   DirScan scan;
-  if (capacity == 0 || basename(pattern, dir, name_pattern) != 0 || !scan_open(&scan, dir)) return;
+  if (names != nullptr) names->clear();
+  if (capacity == 0 || basename(pattern, dir, name_pattern) != 0 || !scan_open(&scan, dir)) return -1;
 
-  // The totals line and the zero byte always fit in one line's room.
-  size_t room = capacity >= LISTING_LINE ? (capacity - LISTING_LINE) / LISTING_LINE : 0;
-  int max_lines = static_cast<int>(std::min<size_t>(room, static_cast<size_t>(listing_lines())));
-  int count = 0;
-  long long total_bytes = 0;
+  // Every matching entry is read and sorted before the listing is cut, so
+  // that the entries kept are the first in the listing's order, not in the
+  // folder's order on disk.
+  std::vector<char> lines;
+  std::vector<int64_t> bytes;       // what each entry adds to the totals
+  std::vector<std::string> shown;   // the whole names, when asked for
   ScanEntry entry;
-  while (count < max_lines && scan_next(&scan, &entry)) {
+  while (scan_next(&scan, &entry)) {
     if (!match(name_pattern, entry.name)) continue;
     EntryDetails details;
     entry_details(entry.path, &details);
-    format_listing_line(buffer + static_cast<long>(count) * LISTING_LINE, entry.name, details, now);
-    if (details.kind == ENTRY_FILE || details.kind == ENTRY_OTHER) total_bytes += details.size;
-    ++count;
+    lines.resize(lines.size() + LISTING_LINE);
+    format_listing_line(lines.data() + lines.size() - LISTING_LINE, entry.name, details, now);
+    bytes.push_back(details.kind == ENTRY_FILE || details.kind == ENTRY_OTHER ? details.size : 0);
+    if (names != nullptr) shown.emplace_back(entry.name);
   }
   scan_close(&scan);
-  if (count > 1) sort_listing(buffer, count, _sort_jak);
+  int found = static_cast<int>(bytes.size());
+  std::vector<int> order = listing_order(lines.data(), found, _sort_jak);
+
+  // The totals line and the zero byte always fit in one line's room.
+  size_t room = capacity >= LISTING_LINE ? (capacity - LISTING_LINE) / LISTING_LINE : 0;
+  int count = static_cast<int>(std::min({room, static_cast<size_t>(listing_lines()), static_cast<size_t>(found)}));
+  long long total_bytes = 0;
+  for (int k = 0; k < count; ++k) {
+    int from = order[k];
+    std::memcpy(buffer + static_cast<long>(k) * LISTING_LINE, lines.data() + static_cast<long>(from) * LISTING_LINE,
+                LISTING_LINE);
+    total_bytes += bytes[from];
+    if (names != nullptr) names->push_back(std::move(shown[from]));
+  }
 
   size_t used = static_cast<size_t>(count) * LISTING_LINE;
   std::snprintf(buffer + used, capacity - used, "%6ld kB in %4d files, %7ld kB free\n",
                 static_cast<long>((total_bytes + 1023) / 1024), count, free_kb());
+  return count;
+}
+
+ListingCut listing_cut(int count, bool from_server) {
+  if (count >= listing_lines()) return LISTING_FULL;
+  // Another server may spend a little more of the string on its totals.
+  if (from_server && count >= MAX_WIRE_LISTING_LINES - 2) return LISTING_WIRE;
+  return LISTING_WHOLE;
+}
+
+std::string listing_cut_note(ListingCut cut) {
+  if (cut == LISTING_FULL)
+    return "The listing holds DirectoryLines (" + std::to_string(listing_lines()) +
+           ") entries and may be cut; raise DirectoryLines to see more.";
+  if (cut == LISTING_WIRE)
+    return "The listing may be cut: a listing from the server carries at most about " +
+           std::to_string(MAX_WIRE_LISTING_LINES) + " entries, whatever DirectoryLines says.";
+  return {};
 }
 
 int list_drives(char* buffer, size_t capacity) {

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "files/scan.h"
 
@@ -50,9 +52,32 @@ void format_listing_line(char* out, const char* name, const EntryDetails& detail
 // DirSort with directories first, then the totals line and a zero byte.
 // Lists at most DirectoryLines entries (at least 1), and never more than
 // leave room for the totals line within `capacity`; never writes past it.
-// Names are matched whole and shown cut to 99 characters. A directory that
-// cannot be opened leaves the buffer untouched.
+// A longer listing keeps its first entries in that order, and its totals
+// count only those. Names are matched whole and shown cut to 99
+// characters. A directory that cannot be opened leaves the buffer untouched.
 void list_dir(const char* pattern, char* buffer, size_t capacity);
+
+// list_dir, which also puts into `names` (when given) each listed entry's
+// whole name, as the rest of the system takes it, line by line: the name a
+// line cannot carry exactly (cut, or ending in blanks) is kept there.
+// Returns the number of entries listed, or -1 when the directory could not
+// be opened (buffer untouched, `names` empty).
+int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vector<std::string>* names);
+
+// Why a listing of `count` entries may not show the whole folder:
+// LISTING_WHOLE, or LISTING_FULL when it holds DirectoryLines entries, or
+// LISTING_WIRE when it came from the server and holds about as many as one
+// counted string carries (MAX_WIRE_LISTING_LINES less two, or more).
+enum ListingCut { LISTING_WHOLE, LISTING_FULL, LISTING_WIRE };
+ListingCut listing_cut(int count, bool from_server);
+
+// The entries a listing can hold when it crosses the link as one counted
+// string of at most 65,535 bytes with its totals line and zero byte.
+constexpr int MAX_WIRE_LISTING_LINES = (0xFFFF - LISTING_LINE) / LISTING_LINE;
+
+// The line telling that a listing was cut for `cut` (empty for
+// LISTING_WHOLE), naming DirectoryLines, without a newline.
+std::string listing_cut_note(ListingCut cut);
 
 // Writes the drive list into `buffer` (of `capacity` bytes) and a zero
 // byte; returns the number of lines. Here a drive is the root "/" (always

@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "client/fetch.h"
 #include "client/interpreter.h"
 #include "config/global.h"
 #include "files/dirops.h"
+#include "files/listing.h"
 #include "files/match.h"
 #include "files/outcome.h"
 #include "files/paths.h"
@@ -63,15 +65,51 @@ bool blank(const char* text) {
   return true;
 }
 
+bool in_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LIST_MARKER) == 0; }
+
+// Why the server's entry `index`, read from its listing line as `name`,
+// may stand for another file, or an empty text when it stands for itself.
+// A listing line pads names with blanks and cuts them at 99 characters:
+// two rows that read the same cannot be told apart, and a row whose name
+// lost its end (cut, or blanks) names a file that is not there, or another
+// one. The server's own listing of exactly that name tells the latter.
+std::string server_name_doubt(Panel& panel, int index, const std::string& name) {
+  std::string twin = twin_row_reason(panel, index);
+  if (!twin.empty()) return twin + " Nothing was done with it.";
+  static std::vector<char> reply(0x10000);  // the longest counted string, so no reply is refused
+  write_word(M_DIR);
+  send_string(literal_template(name.c_str()).c_str());
+  receive_string_or_exit(reply.data(), reply.size());
+  int exact = 0, lines = 0;
+  for (const char* line = reply.data(); strnlen(line, LISTING_LINE) == LISTING_LINE; line += LISTING_LINE) {
+    ++lines;
+    std::string read(line, static_cast<size_t>(real_delka_jmena(line, 0)));
+    if (same_name(read.c_str(), name.c_str())) ++exact;
+  }
+  if (lines != 1 || exact != 1)
+    return "The server has no entry named exactly '" + name +
+           "': its listing cut the name or hid blanks at its end. Nothing was done with it.";
+  return {};
+}
+
 // The name of entry `index` when it can stand for that one entry: a listing
-// pads names with blanks, so a name of blanks alone comes back empty (and
-// an empty template names everything), and a name with "/" in it names
-// something elsewhere. Else an empty text, after telling the user.
+// pads names with blanks, so a name of blanks alone comes back empty from
+// the server (and an empty template names everything; such names stay
+// refused on this side too), and a name with "/" in it names something
+// elsewhere; a server entry must also be the one its row reads.
+// Else an empty text, after telling the user why.
 std::string entry_name(Panel& panel, int index) {
   std::string name = vyjisti_jmeno(panel, index);
-  if (name.empty() || name.find('/') != std::string::npos) {
+  if (name.find_first_not_of(' ') == std::string::npos || name.find('/') != std::string::npos) {
     tell("This entry's name can not be handed over.");
     return {};
+  }
+  if (panel.remote && !in_drive_list(panel)) {
+    std::string doubt = server_name_doubt(panel, index, name);
+    if (!doubt.empty()) {
+      tell(doubt.c_str());
+      return {};
+    }
   }
   return name;
 }
@@ -81,8 +119,6 @@ std::string entry_template(Panel& panel, int index) {
   std::string name = entry_name(panel, index);
   return name.empty() ? name : literal_template(name.c_str());
 }
-
-bool in_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LIST_MARKER) == 0; }
 
 // The drive list names whole drives: copying, moving or deleting one, or
 // making a directory there, would reach far beyond what the user sees.
@@ -179,9 +215,7 @@ void view_remote(Panel& panel, int index, const std::string& name) {
 // The first entry from index 1 on named `name` by the case rule, or -1.
 int find_entry(Panel& panel, const char* name) {
   for (int i = 1; i < panel.count; ++i) {
-    const char* shown = vyjisti_jmeno(panel, i);
-    bool same = _case_sensitive ? std::strcmp(shown, name) == 0 : strcasecmp(shown, name) == 0;
-    if (same) return i;
+    if (same_name(vyjisti_jmeno(panel, i), name)) return i;
   }
   return -1;
 }

@@ -4,6 +4,7 @@
 #include "shell/panels.h"
 
 #include <panel.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,7 +91,9 @@ long receive_listing(Panel& panel, char* at, size_t room, uint16_t word) {
     if (receive_string(at, room) != 0) return -1;
   } else if (word == M_DIR) {
     at[0] = '\0';
-    list_dir("", at, room);
+    std::vector<std::string> names;
+    list_dir_named("", at, room, &names);
+    panel.names.insert(panel.names.end(), names.begin(), names.end());
   } else {
     list_drives(at, room);
   }
@@ -151,6 +154,8 @@ void nacti_obsah(Panel& panel, char* path) {
   size_t lines = capacity[panel.side] / ENTRY_LEN;
   std::memset(panel.selected, 0, lines * sizeof(int));
   size_t room = capacity[panel.side];
+  panel.names.clear();
+  panel.cut = LISTING_WHOLE;
   if (std::strcmp(path, DRIVE_LIST_MARKER) == 0) {
     long length = receive_listing(panel, panel.entries, room - 16, M_DRV);
     panel.count = length < 0 ? 0 : static_cast<int>(length / ENTRY_LEN);
@@ -167,6 +172,7 @@ void nacti_obsah(Panel& panel, char* path) {
     }
     write_parent_entry(panel.entries);
     panel.count = 1;
+    if (!panel.remote) panel.names.assign(1, "..");
     if (!enter_directory(panel, path)) {
       footer_text(panel)[0] = '\0';
       MessageBox(CANNOT_CHANGE, mb_type(MB_SET_OK, 0));
@@ -176,10 +182,13 @@ void nacti_obsah(Panel& panel, char* path) {
       return;
     }
     long listed = receive_listing(panel, entry_at(panel, 1), room - ENTRY_LEN, M_DIR);
-    if (listed < 0)
+    if (listed < 0) {
       std::strcpy(footer_text(panel), TOO_LONG);
-    else
+    } else {
       panel.count += static_cast<int>(listed / ENTRY_LEN);
+      panel.cut = listing_cut(panel.count - 1, panel.remote != 0);
+    }
+    if (panel.names.size() != static_cast<size_t>(panel.count)) panel.names.clear();
   }
   if (path != panel.path) std::snprintf(panel.path, sizeof panel.path, "%s", path);
   vypis_cestu(panel);
@@ -288,6 +297,12 @@ void vypis_podpis(Panel& panel) {
     attr = use_colors ? COLOR_PAIR(PAIR_SELECTED) : A_BOLD;
   } else {
     attr = use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL;
+    // A cut listing's totals would pass for the folder's: say it may be cut.
+    if (panel.cut != LISTING_WHOLE) {
+      std::snprintf(text, sizeof text, "%d files, maybe cut: %s\n", panel.count - 1,
+                    panel.cut == LISTING_FULL ? "DirectoryLines" : "server max ~510");
+      source = text;
+    }
   }
   std::string_view shown(source, std::strlen(source));
   if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
@@ -308,21 +323,44 @@ Panel& aktivizuj(int side) {
 }
 
 const char* vyjisti_jmeno(Panel& panel, int index) {
-  static char name[NAME_FIELD + 1];
+  static char name[PATH_BUF];
+  if (index >= 0 && static_cast<size_t>(index) < panel.names.size()) {
+    std::snprintf(name, sizeof name, "%s", panel.names[index].c_str());
+    return name;
+  }
   std::memcpy(name, entry_at(panel, index), NAME_FIELD);
   name[NAME_FIELD] = '\0';
   for (int end = NAME_FIELD - 1; end >= 0 && name[end] == ' '; --end) name[end] = '\0';
   return name;
 }
 
+bool same_name(const char* a, const char* b) {
+  return _case_sensitive ? std::strcmp(a, b) == 0 : strcasecmp(a, b) == 0;
+}
+
+std::string twin_row_reason(Panel& panel, int index) {
+  if (!panel.remote) return {};
+  std::string name = vyjisti_jmeno(panel, index);
+  for (int i = 1; i < panel.count; ++i) {
+    if (i != index && same_name(vyjisti_jmeno(panel, i), name.c_str()))
+      return "Two entries on the server read '" + name + "' in its listing, which can not tell them apart.";
+  }
+  return {};
+}
+
 const char* pure_filename(Panel& panel) { return vyjisti_jmeno(panel, panel.cursor); }
 
 void zmenit_adresar(Panel& panel) {
-  char name[NAME_FIELD + 1];
+  char name[PATH_BUF];
   std::snprintf(name, sizeof name, "%s", pure_filename(panel));
   char path[PATH_BUF + 1];
   std::snprintf(path, sizeof path, "%s", panel.path);
   bool up = std::strcmp(name, "..") == 0;
+  std::string twin = up ? std::string() : twin_row_reason(panel, panel.cursor);
+  if (!twin.empty()) {
+    MessageBox(twin.c_str(), mb_type(MB_SET_OK, 0));
+    return;
+  }
   char left_behind[PATH_BUF + 2] = {};
   if (!up) {
     if (std::strcmp(path, DRIVE_LIST_MARKER) == 0) {

@@ -5,6 +5,9 @@
 
 #include <curses.h>
 
+#include <string>
+#include <vector>
+
 #include "config/global.h"
 
 namespace mirvo {
@@ -23,6 +26,11 @@ struct Panel {
   int side = 0;             // 0 left half, 1 right half
   int remote = 0;           // 0 this computer, 1 the server
   int cursor_shown = 0;     // the cursor bar is drawn
+  // This computer's panel: each entry's whole name, ".." first, since a
+  // listing line pads names with blanks and cuts them at 99 characters.
+  // Empty for the server's panel and the drive list.
+  std::vector<std::string> names;
+  int cut = 0;              // a ListingCut: the listing may not show the whole folder
 };
 
 extern Panel left;    // this computer
@@ -59,9 +67,16 @@ void kurzor(Panel& panel, int show);
 void vypis_podpis(Panel& panel);
 // Makes the panel of `side` active and redraws both; returns it.
 Panel& aktivizuj(int side);
-// The name of entry `index`, trailing blanks removed, in one shared buffer
+// The name of entry `index`: its whole name where the panel keeps it, else
+// the listing line's name with its padding removed; in one shared buffer
 // that the next call overwrites.
 const char* vyjisti_jmeno(Panel& panel, int index);
+// True when `a` and `b` are the same name under the case rule.
+bool same_name(const char* a, const char* b);
+// The server's panel only: the shared reason why entry `index` may stand
+// for another entry, when another row reads the same name (a listing line
+// pads names with blanks and cuts them at 99 characters); else empty.
+std::string twin_row_reason(Panel& panel, int index);
 // vyjisti_jmeno of the entry under the cursor.
 const char* pure_filename(Panel& panel);
 // Enters the directory under the cursor, or the parent for "..".

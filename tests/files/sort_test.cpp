@@ -128,6 +128,55 @@ TEST_F(SortTest, SortsOnlyTheGivenRange) {
   EXPECT_EQ(names_in(buffer), (std::vector<std::string>{"d", "b", "c", "a"}));
 }
 
+// The fast sort must give exactly the bubble sort's order, ties included:
+// random listings from a small alphabet (so that names, extensions, sizes
+// and dates often tie, and case and dots vary), every order letter. Under
+// E, two names with the same extension but bases of different lengths are
+// ordered by a rule that is no consistent order (see sort.cpp), so there the
+// bases are of one length.
+TEST_F(SortTest, FastSortGivesTheBubbleSortsOrder) {
+  const char alphabet[] = "aAb.B-_ ";
+  uint32_t x = 12345;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::vector<Entry> input;
+    std::vector<std::string> names;
+    int count = 1 + static_cast<int>(next() % 120);
+    for (int k = 0; k < count; ++k) {
+      std::string name(1 + next() % 6, 'x');
+      for (char& c : name) c = alphabet[next() % (sizeof alphabet - 1)];
+      if (name.back() == ' ') name.back() = 'z';  // a listing cannot carry trailing blanks
+      names.push_back(name);
+    }
+    for (int k = 0; k < count; ++k)
+      input.push_back({names[k].c_str(), next() % 4 == 0, static_cast<int64_t>(next() % 3),
+                       next() % 2 ? OLD : NEW});
+    std::vector<std::string> same_bases;
+    for (int k = 0; k < count; ++k) {
+      std::string name = "b" + std::string(1, alphabet[next() % 3]) + std::string(1, alphabet[next() % 3]);
+      if (next() % 4 != 0) name += "." + std::string(1 + next() % 3, "aAbB-_"[next() % 6]);
+      same_bases.push_back(name);
+    }
+    std::vector<Entry> input_e = input;
+    for (int k = 0; k < count; ++k) input_e[k].name = same_bases[k].c_str();
+    for (char order : {'N', 'n', 'E', 'e', 'S', 's', 'D', 'd', 'U'}) {
+      const std::vector<Entry>& in = order == 'E' || order == 'e' ? input_e : input;
+      std::vector<char> fast = lines_of(in), slow = lines_of(in);
+      sort_listing(fast.data(), count, order);
+      int dirs = dej_adresare_jako_prvni(slow.data(), count);
+      setrid_obsah(slow.data(), 0, dirs - 1, (order == 'S' || order == 's') ? 'N' : order);
+      setrid_obsah(slow.data(), dirs, count - 1, order);
+      ASSERT_EQ(std::string(fast.data(), fast.size()), std::string(slow.data(), slow.size()))
+          << "round " << round << " order " << order;
+    }
+  }
+}
+
 TEST(ListingHelpers, DotsAndNameLengths) {
   struct {
     const char* text;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../client/listing_util.h"
 #include "../support/shell_session.h"
 
 namespace mirvo::testing {
@@ -112,6 +113,7 @@ class Shell {
   }
 
   void keys(const std::vector<std::string>& names) { screen().keys(names); }
+  std::string row(int row) { return session_.row(row); }
   bool wait_for(const std::string& text, double seconds = 20) { return screen().wait_for_text(text, seconds); }
   bool wait_gone(const std::string& text, double seconds = 20) {
     return wait_until([&] { return !contains(screen().text(), text); }, seconds);
@@ -767,6 +769,106 @@ TEST(ShellMoveCase, ANameThatStandsForTwoServerFilesDeletesNeither) {
   EXPECT_EQ(read_file(shell.local("t/other.txt")), "other");
   EXPECT_EQ(read_file(shell.remote("t/Dup.txt")), "upper");
   EXPECT_EQ(read_file(shell.remote("t/dup.txt")), "lower");
+// A listing line pads names with blanks and cuts them at 99 characters, so
+// rows of the server's panel may read the same as another file's name. Such
+// a row is refused with the reason, and nothing is sent, moved or deleted.
+struct DoubtfulRow {
+  std::vector<std::string> files;  // on the server; a name ending in "/" is a folder holding "inside"
+  int row;                         // the entry's place below ".."
+  const char* key;
+  const char* reason;
+};
+void PrintTo(const DoubtfulRow& c, std::ostream* out) {
+  *out << c.key << " on row " << c.row << " of " << c.files.size();
+}
+
+class ShellDoubtfulServerRow : public ::testing::TestWithParam<DoubtfulRow> {};
+
+const std::string N99(99, 'n');
+
+TEST_P(ShellDoubtfulServerRow, IsRefusedWithItsReasonAndNothingMoves) {
+  const DoubtfulRow& c = GetParam();
+  Shell shell;
+  auto file_of = [&](const std::string& name) {
+    return name.back() == '/' ? shell.remote(name + "inside") : shell.remote(name);
+  };
+  for (const std::string& name : c.files) {
+    if (name.back() == '/') mkdir(shell.remote(name).c_str(), 0755);
+    write_file(file_of(name), "server " + name);
+  }
+  ASSERT_TRUE(shell.start_at(RIGHT, ".."));
+  std::string path_row = shell.row(2);
+  for (int i = 0; i < c.row; ++i) {
+    int at = shell.cursor_row(RIGHT);
+    shell.keys({"Down"});
+    ASSERT_TRUE(wait_until([&] { return shell.cursor_row(RIGHT) == at + 1; }, 10));
+  }
+  shell.keys({c.key});
+  if (std::string(c.key) == "F8") {
+    ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+    shell.keys({"Enter"});
+  }
+  ASSERT_TRUE(shell.wait_for(c.reason)) << shell.screen().text();
+  shell.keys({"Enter"});
+  EXPECT_TRUE(shell.wait_gone(c.reason));
+  for (const std::string& name : c.files) EXPECT_EQ(read_file(file_of(name)), "server " + name) << name;
+  EXPECT_TRUE(std::filesystem::is_empty(shell.local(""))) << "something arrived";
+  EXPECT_EQ(shell.row(2), path_row) << "the panel left its folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellDoubtfulServerRow,
+    ::testing::Values(DoubtfulRow{{"dup", "dup "}, 2, "F8", "Two entries on the server read"},
+                      DoubtfulRow{{"dup", "dup "}, 1, "F5", "Two entries on the server read"},
+                      DoubtfulRow{{"trail  "}, 1, "F5", "The server has no entry named exactly"},
+                      DoubtfulRow{{"trail  "}, 1, "F6", "The server has no entry named exactly"},
+                      DoubtfulRow{{N99, N99 + "xyz"}, 2, "F5", "Two entries on the server read"},
+                      DoubtfulRow{{N99 + "xyz"}, 1, "F8", "The server has no entry named exactly"},
+                      DoubtfulRow{{"dup/", "dup /"}, 2, "Enter", "Two entries on the server read"}));
+
+// This computer's panel keeps each entry's whole name: the row acts on its
+// own file even where the listing line reads like another's.
+TEST(ShellExactNames, ClientRowsActOnTheirOwnEntry) {
+  Shell shell;
+  for (const char* name : {"dup", "dup ", "trail  "}) write_file(shell.local(name), std::string("client ") + name);
+  write_file(shell.local(N99), "client short");
+  write_file(shell.local(N99 + "xyz"), "client long");
+  write_file(shell.remote(N99), "server short");
+  ASSERT_TRUE(shell.start_at(LEFT, "dup"));
+
+  // The two "dup" rows come in the folder's scan order (their lines tie).
+  std::string first;
+  for (const std::string& name : scan_order(shell.local(""))) {
+    if (name == "dup" || name == "dup ") {
+      first = name;
+      break;
+    }
+  }
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(wait_until([&] { return !path_exists(shell.local(first)); }, 20)) << "'" << first << "'";
+  EXPECT_TRUE(path_exists(shell.local(first == "dup" ? "dup " : "dup")));
+
+  ASSERT_TRUE(shell.cursor_to(LEFT, "trail"));
+  shell.keys({"F5"});
+  EXPECT_TRUE(wait_until([&] { return read_file(shell.remote("trail  ")) == "client trail  "; }, 20));
+  EXPECT_FALSE(path_exists(shell.remote("trail")));
+
+  // The long name's row shows its own end; F5 there never sends the
+  // 99-character file over the server's copy of it.
+  // They sort just above "trail  ".
+  auto on_long_row = [&] { return contains(shell.row(shell.cursor_row(LEFT)).substr(0, 40), "~xyz"); };
+  for (int up = 0; up < 2 && !on_long_row(); ++up) {
+    int at = shell.cursor_row(LEFT);
+    shell.keys({"Up"});
+    ASSERT_TRUE(wait_until([&] { return shell.cursor_row(LEFT) == at - 1; }, 10));
+  }
+  ASSERT_TRUE(on_long_row()) << shell.screen().text();
+  shell.keys({"F5"});
+  EXPECT_TRUE(wait_until([&] { return path_exists(shell.remote(N99 + "xyz")); }, 20)) << shell.screen().text();
+  EXPECT_EQ(read_file(shell.remote(N99)), "server short");
+  EXPECT_FALSE(contains(shell.screen().text(), "already exists"));
 }
 
 }  // namespace

@@ -332,5 +332,39 @@ TEST(Activity, ClosingTheTerminalLeavesTheServerWaiting) {
       << s.server().output();
 }
 
+
+// A folder bigger than a listing: the panel shows its first entries in the
+// listing's order (not the disk's), and the footer says the listing may be
+// cut and why, in place of totals that would pass for the folder's.
+void make_numbered(const std::string& dir, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d", (i * 37) % count);  // created out of order
+    write_file(dir + "/" + name, "x");
+  }
+}
+
+TEST(Footer, SaysAListingMayBeCutAndByWhat) {
+  struct {
+    const char* settings;
+    int client_files, server_files;
+    const char* left, *right;  // the footers' start
+  } cases[] = {
+      {"", 250, 100, "200 files, maybe cut: DirectoryLines", "     1 kB in  100 files"},
+      {"DirectoryLines = 32767\n", 600, 600, "     1 kB in  600 files", "510 files, maybe cut: server max ~510"},
+  };
+  for (const auto& c : cases) {
+    ShellSession s({.settings = c.settings});
+    make_numbered(s.client_dir(), c.client_files);
+    make_numbered(s.server_dir(), c.server_files);
+    ASSERT_TRUE(s.start());
+    EXPECT_TRUE(wait_footer(s, 0, c.left)) << screen_dump(s);
+    EXPECT_TRUE(wait_footer(s, 1, c.right)) << screen_dump(s);
+    EXPECT_TRUE(wait_panel(s, 0, "<..", FIRST_ROW, "<..")) << screen_dump(s);
+    EXPECT_EQ(panel_row(s, 0, FIRST_ROW + 1).substr(0, 6), " f0000");
+    EXPECT_EQ(panel_row(s, 1, FIRST_ROW + 1).substr(0, 6), " f0000");
+  }
+}
+
 }  // namespace
 }  // namespace mirvo::testing
