@@ -769,6 +769,8 @@ TEST(ShellMoveCase, ANameThatStandsForTwoServerFilesDeletesNeither) {
   EXPECT_EQ(read_file(shell.local("t/other.txt")), "other");
   EXPECT_EQ(read_file(shell.remote("t/Dup.txt")), "upper");
   EXPECT_EQ(read_file(shell.remote("t/dup.txt")), "lower");
+}
+
 // A listing line pads names with blanks and cuts them at 99 characters, so
 // rows of the server's panel may read the same as another file's name. Such
 // a row is refused with the reason, and nothing is sent, moved or deleted.
