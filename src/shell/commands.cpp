@@ -97,39 +97,27 @@ std::string server_name_doubt(Panel& panel, int index, const std::string& name) 
 // the server (and an empty template names everything; such names stay
 // refused on this side too), and a name with "/" in it names something
 // elsewhere; a server entry must also be the one its row reads.
-// Else an empty text, and `why` says why.
-std::string checked_name(Panel& panel, int index, std::string* why) {
+// Else an empty text, after telling the user why.
+std::string entry_name(Panel& panel, int index) {
   std::string name = vyjisti_jmeno(panel, index);
   if (name.find_first_not_of(' ') == std::string::npos || name.find('/') != std::string::npos) {
-    *why = "This entry's name can not be handed over.";
+    tell("This entry's name can not be handed over.");
     return {};
   }
   if (panel.remote && !in_drive_list(panel)) {
-    *why = server_name_doubt(panel, index, name);
-    if (!why->empty()) return {};
+    std::string doubt = server_name_doubt(panel, index, name);
+    if (!doubt.empty()) {
+      tell(doubt.c_str());
+      return {};
+    }
   }
   return name;
 }
 
-// checked_name, telling the user why in a box when the name is refused.
-std::string entry_name(Panel& panel, int index) {
-  std::string why;
-  std::string name = checked_name(panel, index, &why);
-  if (name.empty()) tell(why.c_str());
-  return name;
-}
-
-// The template for entry `index` in a file operation. When its name is
-// refused the template is empty and the reason is recorded as the entry's
-// failure, so that the operation's one box names it.
+// The template for entry `index` (empty when its name was refused).
 std::string entry_template(Panel& panel, int index) {
-  std::string why;
-  std::string name = checked_name(panel, index, &why);
-  if (name.empty()) {
-    outcome_missed(vyjisti_jmeno(panel, index), why);
-    return name;
-  }
-  return literal_template(name.c_str());
+  std::string name = entry_name(panel, index);
+  return name.empty() ? name : literal_template(name.c_str());
 }
 
 // The drive list names whole drives: copying, moving or deleting one, or
@@ -415,8 +403,7 @@ int presouvat(Panel& panel, int index) {
 std::string failure_report(const char* name, const char* verb, int failed, int handled,
                            const std::vector<Missed>& misses) {
   if (misses.size() == 1 && handled <= 1 && misses[0].path == name)
-    return "'" + misses[0].path + "' not " + verb + ": " + misses[0].reason +
-           (misses[0].reason.ends_with('.') ? "" : ".");
+    return "'" + misses[0].path + "' not " + verb + ": " + misses[0].reason + ".";
   std::string text = std::to_string(failed) + " of " + std::to_string(std::max(handled, failed)) + " not " + verb + ":";
   for (const Missed& m : misses) text += "\n" + m.path + ": " + m.reason;
   return text;
