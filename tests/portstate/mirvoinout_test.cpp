@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/port.h"
+#include "../support/command_line.h"
 #include "portstate/mirvoinout.h"
 #include "../support/fake_parport.h"
 #include "../support/programs.h"
@@ -229,6 +230,12 @@ TEST(PortState, OneArgumentNamesTheFileTwoAreIgnored) {
   Result missing = bench.run("mirvoin", {"missing.cfg"});
   EXPECT_EQ(missing.status, 255);
   EXPECT_TRUE(missing.out.ends_with("Fatal error - can't find MIRVO config file.\n")) << missing.out;
+}
+
+// -h/--help, --version and bad options, before anything is read.
+TEST(PortState, HelpVersionAndBadOptions) {
+  check_common_options("mirvoout", "");
+  check_common_options("mirvoin", "");
 }
 
 }  // namespace
