@@ -238,5 +238,16 @@ TEST(PortState, HelpVersionAndBadOptions) {
   check_common_options("mirvoin", "");
 }
 
+// "--" ends the options, so a file whose name begins with "-" can be named.
+TEST(PortState, DoubleDashLetsAFileNameBeginWithADash) {
+  Bench bench(1, 0);
+  bench.config(settings(1, 1, 0));
+  write_file(bench.dir + "/-other.cfg", settings(1, 0, 0));
+  Result run = bench.run("mirvoin", {"--", "-other.cfg"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(contains(run.out, "Configuration file used: -other.cfg\n")) << run.out;
+  EXPECT_EQ(bench.accesses(), describe(parse_accesses("out 378 10")));
+}
+
 }  // namespace
 }  // namespace mirvo::testing
