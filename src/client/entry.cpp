@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/console.h"
+#include "config/options.h"
 #include "link/primitives.h"
 
 namespace mirvo {
@@ -23,19 +26,24 @@ int config_file(const char* path, int write) {
 
 namespace {
 
-[[noreturn]] void usage() {
-  std::printf(
-      "Usage:\nMIRVO [-s] [-f configfile] [-b batchfile]\n'-s' stands for MIRVO Server\n"
-      "'-f configfile' points to MIRVO alternate configuration file\n"
-      "'-b batchfile' points to MIRVO batch file\n\n");
-  std::exit(1);
-}
+const char* const USAGE =
+    "Usage:\nMIRVO [-s] [-f configfile] [-b batchfile]\n'-s' stands for MIRVO Server\n"
+    "'-f configfile' points to MIRVO alternate configuration file\n"
+    "'-b batchfile' points to MIRVO batch file\n"
+    "'-h' or '--help' shows this text, '--version' the version\n\n";
+
+// What the command line asked for, kept for the configuration step.
+char option_config[PATH_BUF];  // -f, or empty
+const char* option_batch;      // -b, or null
 
 void copy_path(char* dst, const char* src) { std::snprintf(dst, PATH_BUF, "%s", src); }
 
 // A name cut to fit would name another file, to be read, created or run.
-const char* option_path(const char* arg) {
-  if (std::strlen(arg) >= static_cast<size_t>(PATH_BUF)) usage();
+const char* option_path(int option, const char* arg) {
+  if (std::strlen(arg) >= static_cast<size_t>(PATH_BUF)) {
+    std::string problem = std::string("the file name after -") + static_cast<char>(option) + " is too long";
+    bad_command_line(problem.c_str(), USAGE);
+  }
   return arg;
 }
 
@@ -51,30 +59,27 @@ void keep_config_path(const char* path) {
 
 }  // namespace
 
-int zpracovani_parametru(int argc, char** argv) {
-  char path[PATH_BUF] = "";
-  int found = hledej_config(running_program(argv[0]).c_str(), path);
-  const char* batch = nullptr;
-
-  opterr = 0;  // the usage text says all there is to say
+int read_command_line(int argc, char** argv) {
+  option_config[0] = '\0';
+  option_batch = nullptr;
+  optind = 0;  // a fresh scan, also when called again in one process
   int option;
-  // "+": the options end at the first file name, as on every system; the
-  // names after it are sent as they are, even one that begins with "-".
-  while ((option = getopt(argc, argv, "+sf:b:")) != -1) {
+  while ((option = next_option(argc, argv, "sf:b:", "mirvo", USAGE)) != -1) {
     switch (option) {
-      case 's':
-        client = 0;
-        break;
-      case 'f':
-        copy_path(path, option_path(optarg));
-        found = file_exists(path);
-        break;
-      case 'b':
-        batch = option_path(optarg);
-        break;
-      default:
-        usage();
+      case 's': client = 0; break;
+      case 'f': copy_path(option_config, option_path(option, optarg)); break;
+      case 'b': option_batch = option_path(option, optarg); break;
     }
+  }
+  return optind;
+}
+
+void read_configuration(const char* program) {
+  char path[PATH_BUF] = "";
+  int found = hledej_config(running_program(program).c_str(), path);
+  if (option_config[0] != '\0') {
+    copy_path(path, option_config);
+    found = file_exists(path);
   }
 
   if (found) {
@@ -88,12 +93,23 @@ int zpracovani_parametru(int argc, char** argv) {
     else
       std::printf("(valid directives found: %d)\n\n", result);
   } else {
-    std::printf("Configuration file not found.\nIt's being created: %s\n\n", for_console(path).c_str());
-    config_file(path, 1);
+    std::printf("Configuration file not found.\n");
+    if (config_file(path, 1) < 0) {
+      const int why = errno;
+      std::printf("It could not be created: %s (%s)\nThe default settings are used.\n\n",
+                  for_console(path).c_str(), std::strerror(why));
+    } else {
+      std::printf("It's being created: %s\n\n", for_console(path).c_str());
+    }
   }
-  if (batch != nullptr) copy_path(autoexec, batch);
+  if (option_batch != nullptr) copy_path(autoexec, option_batch);
   keep_config_path(path);
-  return optind;
+}
+
+int zpracovani_parametru(int argc, char** argv) {
+  int first = read_command_line(argc, argv);
+  read_configuration(argv[0]);
+  return first;
 }
 
 }  // namespace mirvo

@@ -22,10 +22,18 @@ extern const char* const version_line;
 // number of directives applied, negative on error.
 int config_file(const char* path, int write);
 
-// Parses the options "sf:b:" (setting `client`), finds and reads the
-// configuration file or creates it with the defaults, and applies -b.
-// Prints the usage text and exits with code 1 on a bad command line.
-// Returns the index of the first argument after the options.
+// Parses the options "sf:b:" (setting `client`) and keeps -f and -b for
+// read_configuration. Answers -h/--help and --version and exits 0; names a
+// bad option or a path too long to hold, prints the usage text and exits 1
+// (see next_option). Returns the index of the first argument after the
+// options.
+int read_command_line(int argc, char** argv);
+
+// Finds (or takes the -f file) and reads the configuration file, or creates
+// it with the defaults, and applies -b. `program` is argv[0].
+void read_configuration(const char* program);
+
+// read_command_line, then read_configuration; returns the former's result.
 int zpracovani_parametru(int argc, char** argv);
 
 }  // namespace mirvo

@@ -16,13 +16,15 @@
 using namespace mirvo;
 
 int main(int argc, char** argv) {
+  // Before the screen is cleared: --help and a bad option leave it as it is.
+  int first = read_command_line(argc, argv);
   clear_screen();
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   install_catch_ctrl_c();
   INT_flag = 0;
   std::printf("MIRVO - file transfer over a parallel cable\n%s\n\n", version_line);
 
-  int first = zpracovani_parametru(argc, argv);
+  read_configuration(argv[0]);
   if (open_port(client ? 'a' : 'b') < 0) errexit("The parallel port cannot be used.");
   inicializace();
   client_server_handshaking(client);

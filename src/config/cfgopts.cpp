@@ -11,9 +11,12 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "config/cfgopts.h"
@@ -29,38 +32,99 @@ T& target_as(config_item* item) {
   return *static_cast<T*>(item->target);
 }
 
-// Converts `value` with `format` into a Wide, then narrows it to the
+// What reading one value gave.
+enum class value_result { applied, bad_value, bad_type };
+
+// Converts the whole of `value` with `convert` (a strto* function of base
+// `base`, or 0 for a floating one) into a Wide, then narrows it to the
 // variable's type T, which keeps its low bits as an 8-, 16- or 32-bit
-// variable does. A value that does not convert leaves the variable alone.
-template <typename T, typename Wide>
-void scan_into(config_item* item, const char* value, const char* format) {
-  Wide wide;
-  if (std::sscanf(value, format, &wide) == 1) target_as<T>(item) = static_cast<T>(wide);
+// variable does. A value that is empty, has anything after the number or
+// is too large for the Wide leaves the variable alone (one too small for a
+// floating Wide is taken as the nearest value it holds).
+template <typename T, typename Wide, typename Convert>
+value_result convert_into(config_item* item, const char* value, Convert convert) {
+  char* rest = nullptr;
+  errno = 0;
+  Wide wide = convert(value, &rest);
+  if (rest == value || *rest != '\0') return value_result::bad_value;
+  if (errno == ERANGE && (std::is_integral_v<Wide> || std::isinf(wide))) return value_result::bad_value;
+  target_as<T>(item) = static_cast<T>(wide);
+  return value_result::applied;
 }
 
-// Converts `value` into the entry's variable. Returns false for an invalid
-// type.
-bool read_value(config_item* item, const char* value) {
+template <typename T>
+value_result signed_into(config_item* item, const char* value) {
+  return convert_into<T, long long>(item, value, [](const char* v, char** r) { return std::strtoll(v, r, 10); });
+}
+
+template <typename T, int base>
+value_result unsigned_into(config_item* item, const char* value) {
+  return convert_into<T, unsigned long long>(item, value,
+                                             [](const char* v, char** r) { return std::strtoull(v, r, base); });
+}
+
+// The spellings a yes/no setting accepts, in any case.
+value_result bool_into(config_item* item, const char* value) {
+  for (const char* yes : {"Yes", "On", "True", "1"}) {
+    if (strcasecmp(value, yes) == 0) {
+      target_as<int>(item) = 1;
+      return value_result::applied;
+    }
+  }
+  for (const char* no : {"No", "Off", "False", "0"}) {
+    if (strcasecmp(value, no) == 0) {
+      target_as<int>(item) = 0;
+      return value_result::applied;
+    }
+  }
+  return value_result::bad_value;
+}
+
+// Converts `value` into the entry's variable.
+value_result read_value(config_item* item, const char* value) {
   switch (item->type) {
-    case CT_BYTE: scan_into<int8_t, long long>(item, value, "%lld"); return true;
-    case CT_BOOL:
-      target_as<int>(item) = strcasecmp(value, "FALSE") != 0 && strcasecmp(value, "No") != 0;
-      return true;
-    case CT_SHORT: scan_into<int16_t, long long>(item, value, "%lld"); return true;
-    case CT_LONG: scan_into<int32_t, long long>(item, value, "%lld"); return true;
-    case CT_OCT_SHORT: scan_into<uint16_t, unsigned long long>(item, value, "%llo"); return true;
-    case CT_OCT_LONG: scan_into<uint32_t, unsigned long long>(item, value, "%llo"); return true;
-    case CT_HEX_SHORT: scan_into<uint16_t, unsigned long long>(item, value, "%llx"); return true;
-    case CT_HEX_LONG: scan_into<uint32_t, unsigned long long>(item, value, "%llx"); return true;
-    case CT_FLOAT: scan_into<float, float>(item, value, "%g"); return true;
-    case CT_DOUBLE: scan_into<double, double>(item, value, "%lg"); return true;
-    case CT_CHAR: target_as<char>(item) = value[0]; return true;
+    case CT_BYTE: return signed_into<int8_t>(item, value);
+    case CT_BOOL: return bool_into(item, value);
+    case CT_SHORT: return signed_into<int16_t>(item, value);
+    case CT_LONG: return signed_into<int32_t>(item, value);
+    case CT_OCT_SHORT: return unsigned_into<uint16_t, 8>(item, value);
+    case CT_OCT_LONG: return unsigned_into<uint32_t, 8>(item, value);
+    case CT_HEX_SHORT: return unsigned_into<uint16_t, 16>(item, value);
+    case CT_HEX_LONG: return unsigned_into<uint32_t, 16>(item, value);
+    case CT_FLOAT: return convert_into<float, float>(item, value, [](const char* v, char** r) { return std::strtof(v, r); });
+    case CT_DOUBLE:
+      return convert_into<double, double>(item, value, [](const char* v, char** r) { return std::strtod(v, r); });
+    case CT_CHAR: target_as<char>(item) = value[0]; return value_result::applied;
     case CT_STRING:
       // The value comes from a line of at most CFG_LINE_MAX characters.
       std::strcpy(static_cast<char*>(item->target), value);
-      return true;
-    default: return false;
+      return value_result::applied;
+    default: return value_result::bad_type;
   }
+}
+
+// What a value of `type` must be, for the warning about one that is not.
+const char* expected_value(int type) {
+  switch (type) {
+    case CT_BOOL: return "Yes or No";
+    case CT_OCT_SHORT:
+    case CT_OCT_LONG: return "an octal number";
+    case CT_HEX_SHORT:
+    case CT_HEX_LONG: return "a hexadecimal number";
+    case CT_FLOAT:
+    case CT_DOUBLE: return "a number";
+    default: return "a whole number";
+  }
+}
+
+// `text` with every control character shown as '?', so that a value from
+// the file cannot drive the terminal.
+std::string printable(const char* text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
 }
 
 // Applies one directive line of a section to every entry of its name.
@@ -80,10 +144,16 @@ int apply_line(char* text, config_item* table, const char* path, int line_no) {
       } else {
         std::fprintf(stderr, ">>> Missing value in Config file %s on line %d !!!\n", path, line_no);
       }
-    } else if (read_value(item, value)) {
-      ++applied;
-    } else {
-      std::printf("Error in Config file %s on line %d\n", path, line_no);
+      continue;
+    }
+    switch (read_value(item, value)) {
+      case value_result::applied: ++applied; break;
+      case value_result::bad_value:
+        std::fprintf(stderr, "Warning: %s, line %d: %s = \"%s\" is not %s; the line is ignored.\n",
+                     printable(path).c_str(), line_no, item->name, printable(value).c_str(),
+                     expected_value(item->type));
+        break;
+      case value_result::bad_type: std::printf("Error in Config file %s on line %d\n", path, line_no); break;
     }
   }
   return applied;

@@ -11,7 +11,7 @@ namespace mirvo {
 // Value types of a directive; 0 and anything above CT_STRING are invalid.
 enum : int {
   CT_BYTE = 1,       // int8_t, read "%d" keeping the low 8 bits
-  CT_BOOL = 2,       // int, 0 or 1; "FALSE"/"No" (any case) give 0
+  CT_BOOL = 2,       // int, 0 or 1: Yes/On/True/1 or No/Off/False/0, any case
   CT_SHORT = 3,      // int16_t
   CT_LONG = 4,       // int32_t
   CT_OCT_SHORT = 5,  // uint16_t, octal
@@ -38,6 +38,10 @@ struct config_item {
 // in LF or CR LF. A line longer than 254 characters is never applied (one
 // that begins with '[' still ends the section), so no value outgrows its
 // variable.
+// A value that does not convert whole to its type (a number with anything
+// after it, an empty one, a yes/no setting spelt otherwise) gets one
+// warning line on the error stream (file, line, directive, value), leaves
+// its variable alone and is not counted.
 // Returns the number of directives applied, 0 when the section is absent
 // (also for a section no header line can name, see is_valid_section), -1
 // when the file cannot be opened.
@@ -56,7 +60,8 @@ int input_config(const char* path, config_item* table, const char* section);
 // written: a section no header line can name (see is_valid_section; its
 // header would never be found again, and each rewrite would add a copy), no
 // temporary file, an existing file that cannot be read, or a
-// failed write, sync or rename (the file is then unchanged).
+// failed write, sync or rename (the file is then unchanged); errno then
+// says why.
 int update_config(const char* path, config_item* table, const char* section);
 
 // Writes one directive line "name = value" and the line end `eol` for

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -79,7 +80,9 @@ int commit_replacement(file_replacement* r) {
   r->out = nullptr;
   if (ok) ok = std::rename(r->temp.c_str(), r->target.c_str()) == 0;
   if (!ok) {
+    const int why = errno;  // the caller tells the user why
     unlink(r->temp.c_str());
+    errno = why;
     return -1;
   }
   // Make the rename itself survive a crash; the content is already safe.

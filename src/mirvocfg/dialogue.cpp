@@ -9,6 +9,7 @@
 #include "client/console.h"
 #include "config/cfgopts.h"
 #include "config/global.h"
+#include "config/options.h"
 #include "link/port.h"
 #include "link/setup.h"
 #include "mirvocfg/keys.h"
@@ -20,6 +21,13 @@ namespace {
 constexpr uint8_t DIRECTION_INPUT = 0x20;  // control bit 5: data lines in
 constexpr uint8_t ECR_EPP = 0x80;
 constexpr uint8_t ECR_MODE_ECP = 5;  // low four bits of an ECR in ECP mode
+
+const char* const USAGE =
+    "Usage: mirvocfg [configfile]\n"
+    "Tests a parallel port and writes its settings into the configuration file\n"
+    "(configfile, or the one the search finds).\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
 
 const char* const WELCOME =
     "\nWelcome to MIRVO configuration program!\n"
@@ -76,13 +84,14 @@ void print_line(const char* text) { std::printf("%s\n", text); }
 int lower_key(int key) { return key < 0 ? key : std::tolower(key); }
 
 // Step 2: finds the configuration file (the search leaves its path in
-// `found_path`) and reads it when present. Returns the path to use: the only
-// argument, taken whole, or the search's result.
-const char* read_configuration(int argc, char** argv, char* found_path) {
+// `found_path`) and reads it when present. Returns the path to use:
+// `argument` (the command line's file, or null), taken whole, or the
+// search's result.
+const char* read_configuration(const char* program, const char* argument, char* found_path) {
   const char* path = found_path;
-  int found = hledej_config(running_program(argv[0]).c_str(), found_path);
-  if (argc == 2) {
-    path = argv[1];
+  int found = hledej_config(running_program(program).c_str(), found_path);
+  if (argument != nullptr) {
+    path = argument;
     found = file_exists(path);
   }
   if (found) {
@@ -207,12 +216,14 @@ int32_t test_port(uint16_t base) {
 }
 
 int configure(int argc, char** argv) {
+  // Before the screen is cleared: --help and a bad option leave it as it is.
+  const char* argument = config_argument(argc, argv, "mirvocfg", USAGE);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   clear_screen();
   std::printf("MIRVOCFG version 3.01 - parallel port configuration for MIRVO\n");
 
   char found_path[PATH_BUF];
-  const char* path = read_configuration(argc, argv, found_path);
+  const char* path = read_configuration(argv[0], argument, found_path);
 
   print_line(WELCOME);
   print_line(DISCONNECT);

@@ -24,8 +24,9 @@ bool is_bidir(uint16_t base);
 int32_t test_port(uint16_t base);
 
 // Runs the whole dialogue, opening the chosen port once it is known.
-// `argc`/`argv` are the program's: exactly one argument names the
-// configuration file. Returns the exit status (0); wrong answers, a machine
+// `argc`/`argv` are the program's: -h/--help, --version and a bad option
+// are answered as next_option says, before the screen is cleared; exactly
+// one other argument names the configuration file. Returns the exit status (0); wrong answers, a machine
 // without a parallel port (unless $MIRVO_CABLE names a virtual cable), a port
 // that cannot be opened and a failed rewrite end the program with status 1.
 int configure(int argc, char** argv);

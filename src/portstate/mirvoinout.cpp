@@ -7,6 +7,7 @@
 
 #include "config/cfgopts.h"
 #include "config/global.h"
+#include "config/options.h"
 #include "link/lines.h"
 #include "link/port.h"
 #include "link/setup.h"
@@ -20,14 +21,27 @@ constexpr int32_t TYPE_NOT_GIVEN = -1;
 constexpr uint8_t ECR_EPP = 0x80;
 constexpr int FATAL = 255;
 
-// Reads the settings from the configuration file and shows them. Returns 0,
-// or FATAL after the error message.
-int read_port_settings(int argc, char** argv) {
+const char* const OUTPUT_USAGE =
+    "Usage: mirvoout [configfile]\n"
+    "Puts the configured parallel port into its output (standard) state.\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
+
+const char* const INPUT_USAGE =
+    "Usage: mirvoin [configfile]\n"
+    "Puts the configured parallel port into its input (safe) state.\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
+
+// Reads the settings from the configuration file (`argument`, or the one
+// the search finds for `program`) and shows them. Returns 0, or FATAL after
+// the error message.
+int read_port_settings(const char* program, const char* argument) {
   char found_path[PATH_BUF];
   const char* path = found_path;
-  int found = hledej_config(running_program(argv[0]).c_str(), found_path);
-  if (argc == 2) {
-    path = argv[1];
+  int found = hledej_config(running_program(program).c_str(), found_path);
+  if (argument != nullptr) {
+    path = argument;
     found = file_exists(path);
   }
   if (!found) {
@@ -79,10 +93,13 @@ void set_input_state() {
 }  // namespace
 
 int mirvoinout(int argc, char** argv, PortState state) {
+  const bool out = state == PortState::output;
+  const char* argument =
+      config_argument(argc, argv, out ? "mirvoout" : "mirvoin", out ? OUTPUT_USAGE : INPUT_USAGE);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::printf(state == PortState::output ? "MIRVOOUT version 3.01 - MIRVO parallel port to output state\n"
                                          : "MIRVOIN version 3.01 - MIRVO parallel port to input state\n");
-  if (read_port_settings(argc, argv) != 0) return FATAL;
+  if (read_port_settings(argv[0], argument) != 0) return FATAL;
   if (open_port('a', PortUser::state) != 0) return FATAL;
   if (state == PortState::output) {
     set_output_state();

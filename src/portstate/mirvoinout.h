@@ -13,8 +13,9 @@ enum class PortState {
 // On a real port the state lasts until the next program claims the port,
 // and the tool says so.
 //
-// Runs the tool for `state` with the program's `argc`/`argv` (exactly one
-// argument names the configuration file). Returns the exit status: 0 once
+// Runs the tool for `state` with the program's `argc`/`argv`: -h/--help,
+// --version and a bad option are answered as next_option says; exactly one
+// other argument names the configuration file. Returns the exit status: 0 once
 // the port is set, 255 after an error message, with no register touched
 // (also on a machine without a parallel port, unless $MIRVO_CABLE names a
 // virtual cable).

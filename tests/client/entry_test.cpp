@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../support/process.h"
+#include "../support/programs.h"
+#include "../support/command_line.h"
 #include "link/primitives.h"
 
 namespace mirvo::testing {
@@ -65,6 +67,32 @@ TEST(CommandLine, PathsTooLongToHoldAreABadCommandLine) {
     EXPECT_EXIT(zpracovani_parametru(3, argv), ::testing::ExitedWithCode(1), "") << option;
     EXPECT_FALSE(path_exists(dir / cut)) << option;
   }
+}
+
+// -h/--help, --version and bad options, before the screen is touched.
+TEST(CommandLine, HelpVersionAndBadOptions) { check_common_options("mirvo", "-f"); }
+
+// A configuration file that cannot be created is not announced as being
+// created: the program says why and goes on with the defaults. The folder
+// named is a regular file, which even root cannot create a file in. The
+// cable's folder is missing, so the program ends right after the file step.
+TEST(CommandLine, ConfigurationThatCannotBeCreatedIsToldWithWhy) {
+  ScratchDir dir;
+  const std::pair<std::string, std::string> no_cable{"MIRVO_CABLE", dir / "missing/cable"};
+  write_file(dir / "plain", "not a folder\n");
+  const std::string wanted = dir / "plain/mirvo.cfg";
+  Result run = run_program("mirvo", dir.path(), {"-f", wanted}, "", {no_cable});
+  EXPECT_TRUE(contains(run.out, "Configuration file not found.\nIt could not be created: " + wanted +
+                                    " (Not a directory)\nThe default settings are used.\n"))
+      << run.out;
+  EXPECT_FALSE(contains(run.out, "being created")) << run.out;
+  EXPECT_EQ(read_file(dir / "plain"), "not a folder\n");
+
+  // Where it can be created, it is, and said so.
+  Result made = run_program("mirvo", dir.path(), {"-f", dir / "made.cfg"}, "", {no_cable});
+  EXPECT_TRUE(contains(made.out, "Configuration file not found.\nIt's being created: " + (dir / "made.cfg")))
+      << made.out;
+  EXPECT_TRUE(contains(read_file(dir / "made.cfg"), "[MIRVO]\n")) << "the defaults are written";
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ const read_case read_cases[] = {
     {"[MIRVO]\n  # [MIRVOSHELL]\nTimeout = 20\n", 1, [] { return time_out == 20; }},
     // A later line wins.
     {"[MIRVO]\nTimeout = 5\nTimeout = 7\n", 2, [] { return time_out == 7; }},
-    // A value that does not convert still counts and changes nothing.
-    {"[MIRVO]\nTimeout = soon\n", 1, [] { return time_out == 10; }},
-    {"[MIRVO]\nTimeout = 10s\n", 1, [] { return time_out == 10; }},
+    // A value that does not convert whole is warned about, not counted, and
+    // changes nothing.
+    {"[MIRVO]\nTimeout = soon\n", 0, [] { return time_out == 10; }},
+    {"[MIRVO]\nTimeout = 30s\n", 0, [] { return time_out == 10; }},
     {"[MIRVO]\nFileBuffers = 200\n", 1, [] { return filebuffers == -56; }},
     {"[MIRVO]\nDirSort = extension\n", 1, [] { return _sort_jak == 'e'; }},
     {"[MIRVO]\nAutoexec = my batch.txt\n", 1, [] { return std::strcmp(autoexec, "my batch.txt") == 0; }},
@@ -62,28 +63,38 @@ TEST_P(ReadTest, AppliesTheSection) {
 
 INSTANTIATE_TEST_SUITE_P(Sections, ReadTest, ::testing::ValuesIn(read_cases));
 
+// What the error stream gets for line 4 of mirvo.cfg.
+const char* const MISSING = ">>> Missing value in Config file mirvo.cfg on line 4 !!!\n";
+#define NOT_YES_OR_NO(value) "Warning: mirvo.cfg, line 4: CRC = \"" value "\" is not Yes or No; the line is ignored.\n"
+
 struct crc_case {
   const char* line;
   int applied;
-  int crc;        // CRC starts as 2, which neither true nor false gives
-  bool missing;   // the missing-value message is expected
+  int crc;          // CRC starts as 2, which neither true nor false gives
+  const char* err;  // what the error stream gets
 };
 
 const crc_case crc_cases[] = {
-    {"CRC =\n", 0, 2, true},
-    {"CRC =", 0, 2, true},
-    {"CRC\n", 0, 2, true},
-    {"CRC =# on\n", 0, 2, true},
-    {"CRC = \n", 1, 1, false},
-    {"CRC = ", 1, 1, false},
-    {"CRC = \r\n", 1, 1, false},
-    {"CRC = # on\n", 1, 1, false},
-    {"CRC = 0\n", 1, 1, false},
-    {"CRC = Off\n", 1, 1, false},
-    {"CRC = no\n", 1, 0, false},
-    {"CRC = NO\r\n", 1, 0, false},
-    {"CRC = false\n", 1, 0, false},
-    {"CRC = False # off\n", 1, 0, false},
+    {"CRC =\n", 0, 2, MISSING},
+    {"CRC =", 0, 2, MISSING},
+    {"CRC\n", 0, 2, MISSING},
+    {"CRC =# on\n", 0, 2, MISSING},
+    {"CRC = \n", 0, 2, NOT_YES_OR_NO("")},
+    {"CRC = ", 0, 2, NOT_YES_OR_NO("")},
+    {"CRC = \r\n", 0, 2, NOT_YES_OR_NO("")},
+    {"CRC = # on\n", 0, 2, NOT_YES_OR_NO("")},
+    {"CRC = banana\n", 0, 2, NOT_YES_OR_NO("banana")},
+    {"CRC = Yes please\n", 0, 2, NOT_YES_OR_NO("Yes please")},
+    {"CRC = 0\n", 1, 0, ""},
+    {"CRC = Off\n", 1, 0, ""},
+    {"CRC = no\n", 1, 0, ""},
+    {"CRC = NO\r\n", 1, 0, ""},
+    {"CRC = false\n", 1, 0, ""},
+    {"CRC = False # off\n", 1, 0, ""},
+    {"CRC = 1\n", 1, 1, ""},
+    {"CRC = on\n", 1, 1, ""},
+    {"CRC = TRUE\r\n", 1, 1, ""},
+    {"CRC = Yes ; on\n", 1, 1, ""},
 };
 
 class CrcTest : public ConfigTest, public ::testing::WithParamInterface<crc_case> {};
@@ -98,7 +109,7 @@ TEST_P(CrcTest, ReadsTheSwitch) {
   EXPECT_EQ(input_config("mirvo.cfg", configs, MIRVO_SECTION), c.applied);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(_checksum, c.crc);
-  EXPECT_EQ(err, c.missing ? ">>> Missing value in Config file mirvo.cfg on line 4 !!!\n" : "");
+  EXPECT_EQ(err, c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, CrcTest, ::testing::ValuesIn(crc_cases));

@@ -1,5 +1,6 @@
 // Every value type read from a directive and written back, the text helpers
 // and the handling of invalid type codes.
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -86,22 +87,15 @@ const value_case value_cases[] = {
     {"Byte = 200", "Byte = -56\n"},
     {"Byte = 300", "Byte = 44\n"},
     {"Byte = -128", "Byte = -128\n"},
-    {"Byte = x1", "Byte = 7\n"},
     {"Bool = FALSE", "Bool = No\n"},
     {"Bool = no", "Bool = No\n"},
     {"Bool = nO", "Bool = No\n"},
-    {"Bool = Off", "Bool = Yes\n"},
-    {"Bool = 0", "Bool = Yes\n"},
     {"Bool = yes", "Bool = Yes\n"},
     {"Short = -32768", "Short = -32768\n"},
-    {"Short = 10s", "Short = 10\n"},
-    {"Short = s10", "Short = 7\n"},
     {"Long = 2147483647", "Long = 2147483647\n"},
     {"Long = -2147483648", "Long = -2147483648\n"},
-    {"Long =    42 and more", "Long = 42\n"},
-    {"Long = ", "Long = 7\n"},
+    {"Long =    42   ", "Long = 42\n"},
     {"OctShort = 177777", "OctShort = 177777\n"},
-    {"OctShort = 89", "OctShort = 7\n"},
     {"OctLong = 37777777777", "OctLong = 37777777777\n"},
     {"OctLong = 123", "OctLong = 123\n"},
     {"HexShort = FFFF", "HexShort = ffff\n"},
@@ -109,13 +103,12 @@ const value_case value_cases[] = {
     {"HexLong = DEADBEEF", "HexLong = deadbeef\n"},
     {"HexLong = 0x378", "HexLong = 378\n"},
     {"HexLong = 378", "HexLong = 378\n"},
-    {"HexLong = zz", "HexLong = 7\n"},
     {"Float = 1.5", "Float = 1.5\n"},
     {"Float = 0.1", "Float = 0.1\n"},
     {"Float = 1e10", "Float = 1e+10\n"},
-    {"Float = pi", "Float = 7\n"},
     {"Double = 3.14159265358979", "Double = 3.14159\n"},
     {"Double = -2.5e-300", "Double = -2.5e-300\n"},
+    {"Float = 1e-50", "Float = 0\n"},
     {"Char = Dxyz", "Char = D\n"},
     {"String = a b  c", "String = a b  c\n"},
     {"String = \t spaced \t", "String = spaced\n"},
@@ -136,6 +129,79 @@ TEST_P(ValueTest, ReadsAndWritesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, ValueTest, ::testing::ValuesIn(value_cases));
+
+// Every spelling of a yes/no setting, each in three cases; Bool starts at
+// the opposite of what each spelling means.
+TEST_F(ConfigTest, BooleanSpellingsInAnyCase) {
+  const struct {
+    const char* spelling;
+    int means;
+  } spellings[] = {{"Yes", 1}, {"On", 1}, {"True", 1}, {"1", 1}, {"No", 0}, {"Off", 0}, {"False", 0}, {"0", 0}};
+  for (const auto& s : spellings) {
+    std::string lower = s.spelling, upper = s.spelling;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& text : {std::string(s.spelling), lower, upper}) {
+      v_bool = !s.means;
+      write_file(path("t.cfg"), "[T]\nBool = " + text + "\n");
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(input_config(path("t.cfg").c_str(), all_types, "[T]"), 1) << text;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
+      EXPECT_EQ(v_bool, s.means) << text;
+    }
+  }
+}
+
+struct bad_case {
+  const char* line;      // the directive line in the file, line 3 of it
+  const char* warning;   // what the warning says after "<file>, line 3: "
+};
+
+void PrintTo(const bad_case& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.line)); }
+
+const bad_case bad_cases[] = {
+    {"Byte = x1", "Byte = \"x1\" is not a whole number"},
+    {"Bool = Of", "Bool = \"Of\" is not Yes or No"},
+    {"Bool = 2", "Bool = \"2\" is not Yes or No"},
+    {"bool = Y", "Bool = \"Y\" is not Yes or No"},
+    {"Bool = ", "Bool = \"\" is not Yes or No"},
+    {"Short = 10s", "Short = \"10s\" is not a whole number"},
+    {"Short = s10", "Short = \"s10\" is not a whole number"},
+    {"Long = 42 and more", "Long = \"42 and more\" is not a whole number"},
+    {"Long = ", "Long = \"\" is not a whole number"},
+    {"Long = 99999999999999999999", "Long = \"99999999999999999999\" is not a whole number"},
+    {"OctShort = 89", "OctShort = \"89\" is not an octal number"},
+    {"HexLong = zz", "HexLong = \"zz\" is not a hexadecimal number"},
+    {"HexShort = 0x", "HexShort = \"0x\" is not a hexadecimal number"},
+    {"Float = pi", "Float = \"pi\" is not a number"},
+    {"Double = 1.5.2", "Double = \"1.5.2\" is not a number"},
+    {"Float = 1e39", "Float = \"1e39\" is not a number"},
+    {"Long = \x1b[2J", "Long = \"?[2J\" is not a whole number"},
+};
+
+class BadValueTest : public ConfigTest, public ::testing::WithParamInterface<bad_case> {};
+
+// A value that does not convert is told once, keeps the start value and is
+// not counted; the good line after it still is.
+TEST_P(BadValueTest, WarnsOnceAndKeepsTheValue) {
+  const bad_case& c = GetParam();
+  start_values();
+  write_file(path("t.cfg"), std::string("[T]\n# note\n") + c.line + "\nString = next\n");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(input_config(path("t.cfg").c_str(), all_types, "[T]"), 1);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning: " + path("t.cfg") + ", line 3: " + c.warning + "; the line is ignored.\n");
+  std::string name(c.line, std::strcspn(c.line, " "));
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  std::string shown = written(entry(name.c_str()));
+  EXPECT_TRUE(shown == name + " = 7\n" || shown == name + " = Yes\n") << shown;
+  EXPECT_STREQ(v_string, "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, BadValueTest, ::testing::ValuesIn(bad_cases));
 
 TEST_F(ConfigTest, EmptyCharIsWrittenAsItsZeroByteAndReadsBack) {
   v_char = '\0';

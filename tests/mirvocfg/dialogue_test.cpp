@@ -10,6 +10,7 @@
 #include "link/port.h"
 #include "mirvocfg/dialogue.h"
 #include "../support/fake_parport.h"
+#include "../support/command_line.h"
 #include "../support/programs.h"
 
 namespace mirvo::testing {
@@ -240,6 +241,9 @@ TEST(Mirvocfg, FailedRewriteIsReported) {
   EXPECT_FALSE(contains(run.out, "Done."));
   EXPECT_FALSE(path_exists(bench.dir + "/no"));
 }
+
+// -h/--help, --version and bad options, before the screen is touched.
+TEST(CommandLine, HelpVersionAndBadOptions) { check_common_options("mirvocfg", ""); }
 
 }  // namespace
 }  // namespace mirvo::testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/port.h"
+#include "../support/command_line.h"
 #include "portstate/mirvoinout.h"
 #include "../support/fake_parport.h"
 #include "../support/programs.h"
@@ -229,6 +230,23 @@ TEST(PortState, OneArgumentNamesTheFileTwoAreIgnored) {
   Result missing = bench.run("mirvoin", {"missing.cfg"});
   EXPECT_EQ(missing.status, 255);
   EXPECT_TRUE(missing.out.ends_with("Fatal error - can't find MIRVO config file.\n")) << missing.out;
+}
+
+// -h/--help, --version and bad options, before anything is read.
+TEST(PortState, HelpVersionAndBadOptions) {
+  check_common_options("mirvoout", "");
+  check_common_options("mirvoin", "");
+}
+
+// "--" ends the options, so a file whose name begins with "-" can be named.
+TEST(PortState, DoubleDashLetsAFileNameBeginWithADash) {
+  Bench bench(1, 0);
+  bench.config(settings(1, 1, 0));
+  write_file(bench.dir + "/-other.cfg", settings(1, 0, 0));
+  Result run = bench.run("mirvoin", {"--", "-other.cfg"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(contains(run.out, "Configuration file used: -other.cfg\n")) << run.out;
+  EXPECT_EQ(bench.accesses(), describe(parse_accesses("out 378 10")));
 }
 
 }  // namespace
