@@ -531,8 +531,12 @@ TEST(Files, NothingMatchedIsToldAndAFailedBatchEndsWithStatus2) {
     std::string out = bench.run_client("", c.status, args);
     EXPECT_EQ(wait_for(server, 20), 0) << server.output();
     for (const std::string& text : c.told) EXPECT_TRUE(contains(out, text)) << out;
-    if (c.told.empty()) EXPECT_FALSE(contains(out, "No file matches")) << out;
-    if (contains(c.batch ? c.batch : "", "GET back.txt")) EXPECT_EQ(read_file(bench.client_dir() + "/back.txt"), "back");
+    if (c.told.empty()) {
+      EXPECT_FALSE(contains(out, "No file matches")) << out;
+    }
+    if (contains(c.batch ? c.batch : "", "GET back.txt")) {
+      EXPECT_EQ(read_file(bench.client_dir() + "/back.txt"), "back");
+    }
   }
 }
 

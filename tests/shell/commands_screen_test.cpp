@@ -628,7 +628,9 @@ TEST_P(ShellTrees, WhatCannotCrossStaysAndIsNamed) {
     for (const std::string& d : c.folders) ASSERT_EQ(mkdir(from(d).c_str(), 0755), 0);
     for (const std::string& f : c.files) write_file(from(f), "content of " + f);
     std::string stays = c.fifo.empty() ? c.locked : c.fifo;
-    if (!c.fifo.empty()) ASSERT_EQ(mkfifo(from(c.fifo).c_str(), 0644), 0);
+    if (!c.fifo.empty()) {
+      ASSERT_EQ(mkfifo(from(c.fifo).c_str(), 0644), 0);
+    }
     if (!c.locked.empty()) {
       write_file(from(c.locked), "secret");
       ASSERT_EQ(chmod(from(c.locked).c_str(), 0), 0);
@@ -644,7 +646,9 @@ TEST_P(ShellTrees, WhatCannotCrossStaysAndIsNamed) {
       ASSERT_TRUE(shell.wait_gone(stays + ":"));
     }
     ASSERT_TRUE(shell.wait_shows(1 - param.side, "t"));
-    if (param.move && stays.empty()) ASSERT_TRUE(shell.wait_shows(param.side, "t", false));
+    if (param.move && stays.empty()) {
+      ASSERT_TRUE(shell.wait_shows(param.side, "t", false));
+    }
     // A folder that holds what stayed stays with it.
     auto holds_stay = [&](const std::string& d) { return !stays.empty() && stays.rfind(d + "/", 0) == 0; };
     for (const std::string& d : c.folders) {
