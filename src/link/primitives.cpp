@@ -48,8 +48,13 @@ void check(int result) {
 // the file this program holds.
 constexpr int64_t PATH_CHECK_NS = 1'000'000'000;
 
+// How long one sleep of a wait lasts while nobody holds the cable's other end.
+constexpr int ALONE_NAP_MS = 200;
+
 // wait_for_strobe on the virtual cable, whose reads sleep on the doorbell
-// by themselves once the other side is silent.
+// by themselves once the other side is silent. Once a second the wait looks
+// whether its path still names the file held, and whether anybody holds the
+// other end: while nobody does, it sleeps until a program opens the file.
 void wait_on_cable(int high, const char* break_message) {
   int64_t next_check = fast_clock_ns() + PATH_CHECK_NS;
   for (;;) {
@@ -57,10 +62,18 @@ void wait_on_cable(int high, const char* break_message) {
       if (peer_strobe() == high) return;
     }
     if (wait_broken()) errexit(break_message);
-    if (fast_clock_ns() >= next_check) {
+    if (fast_clock_ns() < next_check) continue;
+    for (;;) {
       const std::string why = held_cable->trouble(true);
       if (!why.empty()) errexit(why.c_str());
       next_check = fast_clock_ns() + PATH_CHECK_NS;
+      VirtualCable::Alone a;
+      do {
+        a = held_cable->nap_while_alone(ALONE_NAP_MS);
+        if (wait_broken()) errexit(break_message);
+        if (peer_strobe() == high) return;  // a program that writes without holding its end
+      } while (a == VirtualCable::Alone::slept && fast_clock_ns() < next_check);
+      if (a != VirtualCable::Alone::slept) break;
     }
   }
 }

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -199,6 +201,7 @@ VirtualCable::~VirtualCable() {
   held_map.store(nullptr);
   put_le(own_block_ + END_HOLDER, 0, 4);
   __atomic_store_n(own_napping_, 0, __ATOMIC_SEQ_CST);
+  if (opens_fd_ >= 0) close(opens_fd_);
   munmap(map_, CABLE_SIZE);
   close(fd_);
 }
@@ -230,6 +233,46 @@ void VirtualCable::quiet(uint8_t status) {
   }
   __atomic_store_n(own_napping_, 0, __ATOMIC_SEQ_CST);
   quiet_polls_ = CLOCK_EVERY - 1;  // the next quiet poll may sleep again at once
+}
+
+bool VirtualCable::other_end_held() {
+  const size_t other = own_block_ == map_ + CABLE_END_A ? CABLE_END_B : CABLE_END_A;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(other);
+  fl.l_len = static_cast<off_t>(CABLE_END_SIZE);
+  int got = -1;
+#ifdef F_OFD_GETLK
+  got = fcntl(fd_, F_OFD_GETLK, &fl);
+  if (got != 0 && errno == EINVAL) fl.l_pid = 0;
+#endif
+  // A classic lock test never sees this process's own locks; the OFD one
+  // does, so two ends held in one process count as held.
+  if (got != 0) got = fcntl(fd_, F_GETLK, &fl);
+  if (got != 0 || fl.l_type != F_UNLCK) return true;
+  const pid_t holder = static_cast<pid_t>(get_le(map_ + other + END_HOLDER, 4));
+  return holder > 0 && (kill(holder, 0) == 0 || errno == EPERM);
+}
+
+VirtualCable::Alone VirtualCable::nap_while_alone(int ms) {
+  if (opens_unwatchable_) return Alone::held;
+  if (opens_fd_ < 0) {
+    opens_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (opens_fd_ < 0 || inotify_add_watch(opens_fd_, path_.c_str(), IN_OPEN) < 0) {
+      opens_unwatchable_ = true;  // out of watches, or the path is gone: poll as before
+      return Alone::held;
+    }
+  }
+  // Empty the queue before looking, so that an open after the look wakes
+  // the sleep below and one before it is seen by the look.
+  alignas(inotify_event) char events[4096];
+  while (read(opens_fd_, events, sizeof events) > 0) {
+  }
+  if (other_end_held()) return Alone::held;
+  pollfd p{opens_fd_, POLLIN, 0};
+  return poll(&p, 1, ms) > 0 ? Alone::opened : Alone::slept;
 }
 
 std::string VirtualCable::trouble(bool path_too) {

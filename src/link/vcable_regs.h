@@ -184,6 +184,16 @@ class VirtualCable final : public PortBackend {
     quiet_since_ns_ = 0;
   }
 
+  // What nap_while_alone found.
+  enum class Alone { held, opened, slept };
+
+  // For long waits. When no program holds the other end, no line can move,
+  // so this sleeps until a program opens the cable file, a signal comes, or
+  // `ms` milliseconds pass (opened, or slept); the doorbell's 1 ms naps would
+  // cost a waiting server a few percent of a core for nothing. Returns held
+  // at once when the other end is held, or when that cannot be told.
+  Alone nap_while_alone(int ms);
+
   void lpt_table(uint16_t table[3]) override {
     table[0] = base_;
     table[1] = 0;
@@ -215,6 +225,11 @@ class VirtualCable final : public PortBackend {
   // Bumps the own ring and wakes the other end's sleep on it.
   void ring();
 
+  // True when the other end's lock is taken, or the process named in its
+  // holder field lives (a program that writes without locking); true also
+  // when the lock cannot be tested.
+  bool other_end_held();
+
   int fd_;  // the one descriptor of the file for the whole run: it holds the lock
   uint8_t* map_;
   uint8_t* own_block_;
@@ -230,6 +245,8 @@ class VirtualCable final : public PortBackend {
   uint32_t quiet_polls_ = 0;
   int64_t quiet_since_ns_ = 0;  // when the status last changed, once a quiet poll read the clock; 0 before
   uint32_t naps_ = 0;
+  int opens_fd_ = -1;  // inotify, watching the file for opens; -1 before the first long wait
+  bool opens_unwatchable_ = false;
 };
 
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -59,14 +60,33 @@ uint32_t* cell32(uint8_t* block, size_t field) { return reinterpret_cast<uint32_
 // portable block protocol.
 class ForeignEnd {
  public:
-  ForeignEnd(const std::string& cable, char end, bool rings) : end_(end), rings_(rings) {
-    int fd = open(cable.c_str(), O_RDWR);
-    map_ = static_cast<uint8_t*>(mmap(nullptr, CABLE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-    close(fd);
+  // With `holds`, the end is held as the cable file asks (its lock and its
+  // holder field); without, it only maps the file.
+  ForeignEnd(const std::string& cable, char end, bool rings, bool holds = false) : end_(end), rings_(rings) {
+    fd_ = open(cable.c_str(), O_RDWR);
+    map_ = static_cast<uint8_t*>(mmap(nullptr, CABLE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0));
     own_ = map_ + cable_end_offset(end);
     other_ = map_ + cable_end_offset(end == 'a' ? 'b' : 'a');
+    if (holds) {
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = static_cast<off_t>(cable_end_offset(end));
+      fl.l_len = 64;
+      EXPECT_EQ(fcntl(fd_, F_OFD_SETLK, &fl), 0);
+      __atomic_store_n(cell32(own_, END_HOLDER), static_cast<uint32_t>(getpid()), __ATOMIC_SEQ_CST);
+    } else {
+      close(fd_);
+      fd_ = -1;
+    }
   }
-  ~ForeignEnd() { munmap(map_, CABLE_SIZE); }
+  ~ForeignEnd() {
+    munmap(map_, CABLE_SIZE);
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // Raises the client's strobe, as a client does to call a waiting server.
+  void call() { control(0x05); }
 
   int missed_rings = 0;  // sleeps that ran out while our end had written
   int rang_for_us = 0;   // stores after which our end was found asleep
@@ -190,6 +210,7 @@ class ForeignEnd {
 
   char end_;
   bool rings_;
+  int fd_;
   uint8_t* map_;
   uint8_t* own_;
   uint8_t* other_;
@@ -239,6 +260,36 @@ TEST_P(DoorbellTest, BlocksCrossBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, DoorbellTest, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// A server that waits long with nobody holding the other end sleeps until
+// a program opens the cable. A client that opens the file later and holds
+// its end must reach it, and so must one that mapped the file from the
+// start without ever holding its end (so no open comes to wake the server).
+TEST(LateClient, ReachesAServerThatWaitedAlone) {
+  struct {
+    const char* name;
+    bool holds;
+  } cases[] = {{"opens late, holds its end", true}, {"opened early, never holds its end", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CableBench bench(1, {1, false}, {1, false});
+    EndSettings settings{.client = 0};
+    const int pid = start_end(bench, 'b', settings, [] {
+      inicializace();
+      alarm(120);  // a safety net: a server that never sees the client dies
+      wait_for_client();
+      return 0;
+    });
+    std::unique_ptr<ForeignEnd> client;
+    if (!c.holds) client = std::make_unique<ForeignEnd>(bench.cable(), 'a', false);
+    // Past the server's first look at the other end, a second into its wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (c.holds) client = std::make_unique<ForeignEnd>(bench.cable(), 'a', false, true);
+    client->call();
+    const EndResult result = finish_end(bench, pid);
+    EXPECT_EQ(result.status, 0) << result.output;
+  }
+}
 
 }  // namespace
 }  // namespace mirvo::test
