@@ -108,13 +108,19 @@ std::string cable_fault(int fd) {
 // Takes the write lock on the end's 64 bytes through `fd`. An open file
 // description lock belongs to this descriptor, so closing some other
 // descriptor of the file cannot drop it; old kernels get a classic lock.
-bool lock_end(int fd, size_t offset) {
+// A write lock on the end block at `offset`.
+struct flock end_lock(size_t offset) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(offset);
   fl.l_len = static_cast<off_t>(CABLE_END_SIZE);
+  return fl;
+}
+
+bool lock_end(int fd, size_t offset) {
+  struct flock fl = end_lock(offset);
 #ifdef F_OFD_SETLK
   if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
   if (errno != EINVAL) return false;
@@ -237,12 +243,7 @@ void VirtualCable::quiet(uint8_t status) {
 
 bool VirtualCable::other_end_held() {
   const size_t other = own_block_ == map_ + CABLE_END_A ? CABLE_END_B : CABLE_END_A;
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(other);
-  fl.l_len = static_cast<off_t>(CABLE_END_SIZE);
+  struct flock fl = end_lock(other);
   int got = -1;
 #ifdef F_OFD_GETLK
   got = fcntl(fd_, F_OFD_GETLK, &fl);
