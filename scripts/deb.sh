@@ -12,6 +12,11 @@ top=$PWD
 out=$(realpath -m "${1:-build-deb}")
 version=$(dpkg-parsechangelog -S Version)
 src="$out/mirvo-${version%-*}"
+# OUTDIR is emptied first: never the tree or a folder that holds it.
+if [[ "$top/" == "${out%/}/"* ]]; then
+  echo "$0: $out holds the source tree; choose another folder" >&2
+  exit 1
+fi
 rm -rf "$out"
 mkdir -p "$src"
 
