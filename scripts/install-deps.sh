@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing mirvo need (clang
 # and its sanitizer and fuzzing runtime for scripts/sanitize.sh and fuzz.sh).
-# Safe to run again: it asks apt only for what is missing.
+# With --deb, also what building and checking the Debian package needs
+# (scripts/deb.sh). Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 pkgs=(g++ cmake make libgtest-dev libncurses-dev tmux clang libclang-rt-14-dev)
+pkgs+=(groff-base)  # man page lint
+case "${1:-}" in
+  "") ;;
+  --deb) pkgs+=(dpkg-dev debhelper lintian man-db) ;;
+  *)
+    echo "usage: $0 [--deb]" >&2
+    exit 1
+    ;;
+esac
 missing=()
-pkgs+=(groff-base dpkg-dev file)  # man page lint; the Debian package and its library dependencies
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

@@ -48,11 +48,16 @@ class Bench {
   void launch_through(const std::vector<std::string>& launcher) { launcher_ = launcher; }
   const std::vector<std::string>& launcher() const { return launcher_; }
 
+  // Every program started from now on is `program` (an installed copy, say)
+  // instead of the built one.
+  void use_program(const std::string& program) { program_ = program; }
+  std::string program() const { return program_.empty() ? mirvo_program() : program_; }
+
   // Starts `mirvo -s` in the server's folder and waits until it listens
   // (a client that says hello before that is waited out, by design).
   Process& start_server(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = launcher_;
-    args.insert(args.end(), {mirvo_program(), "-s"});
+    args.insert(args.end(), {program(), "-s"});
     args.insert(args.end(), extra.begin(), extra.end());
     std::string out = path("server" + std::to_string(servers_++) + ".out");
     started_.push_back(spawn(args, server_dir(), env(server_cfg()), "", out));
@@ -65,7 +70,7 @@ class Bench {
   // Starts `mirvo` in the client's folder with `input` as its standard input.
   Process& start_client(const std::string& input, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = launcher_;
-    args.push_back(mirvo_program());
+    args.push_back(program());
     args.insert(args.end(), extra.begin(), extra.end());
     std::string n = std::to_string(clients_++);
     std::string in = path("client" + n + ".in");
@@ -92,6 +97,7 @@ class Bench {
 
  private:
   std::vector<std::string> launcher_;
+  std::string program_;  // empty: the built one
   ScratchDir dir_;
   std::deque<Process> started_;  // a deque keeps references to earlier ones valid
   int servers_ = 0;

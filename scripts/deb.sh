@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the Debian package the way Debian does (dpkg-buildpackage -us -uc
+# -b, debhelper with CMake) from a copy of the source tree in OUTDIR
+# (build-deb by default), so that nothing is written beside the tree; then
+# checks the .deb with lintian (any error or warning fails) and runs
+# test_debian on it. DEB_BUILD_OPTIONS=nocheck leaves the test suite out of
+# the package build, for a caller that has just run it. Needs
+# `scripts/install-deps.sh --deb`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+out=$(realpath -m "${1:-build-deb}")
+version=$(dpkg-parsechangelog -S Version)
+src="$out/mirvo-${version%-*}"
+# OUTDIR is emptied first: never the tree or a folder that holds it.
+if [[ "$top/" == "${out%/}/"* ]]; then
+  echo "$0: $out holds the source tree; choose another folder" >&2
+  exit 1
+fi
+rm -rf "$out"
+mkdir -p "$src"
+
+# The tree's own files: those git knows and the new ones it does not
+# ignore, or, outside a git checkout, all but build folders.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard |
+    tar -c --null --ignore-failed-read -T - -f - 2>/dev/null | tar -x -C "$src"
+else
+  tar -c --exclude-vcs --exclude=./build --exclude='./build-*' --exclude='./obj-*' -f - . | tar -x -C "$src"
+fi
+
+# ccache, when there is one, keeps a rebuild short; the flags are still
+# those of dpkg-buildflags.
+if [[ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]] && command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+echo "building the package in $out (log: $out/build.log)"
+if ! (cd "$src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$out/build.log" 2>&1; then
+  tail -n 60 "$out/build.log"
+  echo "the package build failed; the whole log is $out/build.log" >&2
+  exit 1
+fi
+grep -E "tests passed|tests failed" "$out/build.log" || echo "(the test suite was not run: ${DEB_BUILD_OPTIONS:-})"
+deb=$(ls "$out"/mirvo_"$version"_*.deb)
+ls -l "$out"/*.deb
+
+# No error and no warning; the info tags are listed.
+lintian --display-info --fail-on error,warning "$deb"
+echo "lintian: no error, no warning"
+
+cmake -S "$top" -B "$top/build" >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target test_debian
+MIRVO_DEB="$deb" "$top/build/test_debian"
