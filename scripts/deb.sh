@@ -12,13 +12,20 @@ top=$PWD
 out=$(realpath -m "${1:-build-deb}")
 version=$(dpkg-parsechangelog -S Version)
 src="$out/mirvo-${version%-*}"
-# OUTDIR is emptied first: never the tree or a folder that holds it.
+# OUTDIR is emptied first, so it must be new, empty, or one this script
+# made (it leaves a mark there): never the tree, a folder that holds it,
+# or a folder of the user's.
 if [[ "$top/" == "${out%/}/"* ]]; then
   echo "$0: $out holds the source tree; choose another folder" >&2
   exit 1
 fi
+if [[ -d "$out" && -n "$(ls -A "$out")" && ! -e "$out/.mirvo-deb-build" ]]; then
+  echo "$0: $out is not empty and was not made by this script; choose another folder" >&2
+  exit 1
+fi
 rm -rf "$out"
 mkdir -p "$src"
+touch "$out/.mirvo-deb-build"
 
 # The tree's own files: those git knows and the new ones it does not
 # ignore, or, outside a git checkout, all but build folders.
