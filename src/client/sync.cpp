@@ -90,8 +90,10 @@ void not_compared(const std::string& path, const char* why) {
   ++run.unknown;
 }
 
+const char* not_sent() { return run.put ? "Not sent" : "Not received"; }
+
 void failed(const std::string& path, const char* why) {
-  std::printf("Not sent %s: %s\n", shown(path).c_str(), why);
+  std::printf("%s %s: %s\n", not_sent(), shown(path).c_str(), why);
   ++run.failed;
 }
 
@@ -160,7 +162,7 @@ Verdict compare(const Entry& source, const Entry& target, const char** why) {
     if (order < 0) return KEEP;
   }
   if (source.size != target.size) {
-    *why = "other size";
+    *why = "of another size";
     return SEND;
   }
   return UNCHANGED;
@@ -204,8 +206,10 @@ bool decide(const std::string& path, const Entry& source, const Entry* target, K
       break;
   }
   if (run.dry) {
-    std::printf("Would %s %s: %s %s\n", run.put ? "send" : "receive", shown(path).c_str(), why,
-                std::strcmp(why, "newer") == 0 ? source_side() : target_side());
+    std::string reason = why;
+    if (target == nullptr) reason += std::string(" ") + target_side();
+    if (reason == "newer") reason += std::string(" ") + source_side();
+    std::printf("Would %s %s: %s\n", run.put ? "send" : "receive", shown(path).c_str(), reason.c_str());
     ++run.sent;
     return false;
   }
@@ -220,14 +224,14 @@ void count_sent(const std::string& path, int result) {
   }
   ++run.failed;
   if (result == 1 || send_broke_off()) run.stopped = true;
-  if (result > 0) std::printf("Not sent %s\n", shown(path).c_str());
+  if (result > 0) std::printf("%s %s\n", not_sent(), shown(path).c_str());
 }
 
 // A folder of the sending side whose namesake on the other side is
 // `target`: false, said, when a file of that name is in the way.
 bool folder_fits(const std::string& path, const Entry* target) {
   if (target == nullptr || target->directory) return true;
-  std::printf("Not sent %s: a file of that name is %s\n", shown(path).c_str(), target_side());
+  std::printf("%s %s: a file of that name is %s\n", not_sent(), shown(path).c_str(), target_side());
   ++run.failed;
   return false;
 }
