@@ -107,13 +107,13 @@ int main(int argc, char** argv) {
     idle = std::min(idle, client("LQUIT\n", &out));
     for (int d = 0; d < FOLDERS; ++d) std::filesystem::remove_all(srv + "/d" + std::to_string(d));
     copy = std::min(copy, client("put *\nLQUIT\n", &out));
-    if (count_of(out, "Sending ") != FOLDERS * PER_FOLDER) {
+    if (count_of(out, "Sending d") != FOLDERS * PER_FOLDER) {
       std::fprintf(stderr, "put * did not send 1,000 files:\n%s\n", out.c_str());
       return 1;
     }
     unchanged = std::min(unchanged, client("sync put\nLQUIT\n", &out));
     expect(out, "0 of 1,000 files sent, 1,000 unchanged\n");
-    if (count_of(out, "Sending ") != 0) {
+    if (count_of(out, "Sending d") != 0) {
       std::fprintf(stderr, "the unchanged sync sent files:\n%s\n", out.c_str());
       return 1;
     }
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   }
   double ten = client("sync put\nquit\n", &out);
   expect(out, "10 of 1,000 files sent, 990 unchanged\n");
-  size_t sent = count_of(out, "Sending ");
+  size_t sent = count_of(out, "Sending d");
   for (const std::string& name : changed) {
     expect(out, "Sending " + name + " ");
     if (read_text(srv + "/" + name) != read_text(cli + "/" + name)) {
