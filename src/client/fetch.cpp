@@ -33,42 +33,12 @@ constexpr const char* NOT_LISTED = "its folder could not be listed; the server's
 
 bool shell_up() { return shell_window_up(); }
 
-// The template that lists everything in the folder `path`.
-std::string contents_template(const std::string& path) {
-  std::string out = path + "/*";
-  if (is_drive_form(out.c_str())) out.insert(0, "./");
-  return out;
-}
-
 // The directory part of `template_` to put before a path the server sent
 // for it ("" for the current folder).
 std::string folder_of(const char* template_) {
   char dir[PATH_BUF], name[PATH_BUF];
   if (basename(template_, dir, name) != 0 || std::strcmp(dir, "./") == 0) return "";
   return dir;
-}
-
-// Makes the folder `path` (relative, from the server's listing) here, each
-// missing component in turn; never through a link or over a file. Returns
-// an empty text, or why it could not.
-std::string make_local_folder(const std::string& path) {
-  char real[PATH_BUF];
-  if (resolve_path(path.c_str(), real, sizeof real) != 0) return "path longer than 259 characters";
-  std::string done;
-  const std::string all = real;
-  for (size_t start = 0; start <= all.size();) {
-    size_t end = all.find('/', start);
-    if (end == std::string::npos) end = all.size();
-    done = all.substr(0, end);
-    struct stat st;
-    if (lstat(done.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return "a file or link of that name is in the way";
-    } else if (mkdir(done.c_str(), 0777) != 0) {
-      return std::string("the folder can not be made: ") + std::strerror(errno);
-    }
-    start = end + 1;
-  }
-  return "";
 }
 
 // Records `path` as not arrived for `reason`, and says so on the console.
@@ -129,8 +99,35 @@ bool check_listing(const std::string& template_, const std::string& prefix) {
 
 }  // namespace
 
-bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries) {
+std::string contents_template(const std::string& path) {
+  std::string out = path + "/*";
+  if (is_drive_form(out.c_str())) out.insert(0, "./");
+  return out;
+}
+
+std::string make_local_folder(const std::string& path) {
+  char real[PATH_BUF];
+  if (resolve_path(path.c_str(), real, sizeof real) != 0) return "path longer than 259 characters";
+  std::string done;
+  const std::string all = real;
+  for (size_t start = 0; start <= all.size();) {
+    size_t end = all.find('/', start);
+    if (end == std::string::npos) end = all.size();
+    done = all.substr(0, end);
+    struct stat st;
+    if (lstat(done.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return "a file or link of that name is in the way";
+    } else if (mkdir(done.c_str(), 0777) != 0) {
+      return std::string("the folder can not be made: ") + std::strerror(errno);
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries, int* lines) {
   entries->clear();
+  if (lines != nullptr) *lines = 0;
   std::vector<char> text(LONGEST_STRING);
   write_word(M_DIR);
   send_string(template_.c_str());
@@ -138,8 +135,9 @@ bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries
   const char* p = text.data();
   while (std::strlen(p) >= static_cast<size_t>(LISTING_LINE) && p[LISTING_LINE - 1] == '\n') {
     std::string name(p, static_cast<size_t>(real_delka_jmena(p, 0)));
+    if (lines != nullptr) ++*lines;
     if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos)
-      entries->push_back({name, is_dir_line(p)});
+      entries->push_back({name, is_dir_line(p), std::string(p + NAME_FIELD, SIZE_FIELD), std::string(p + DATE_OFFSET, 16)});
     p += LISTING_LINE;
   }
   return std::strstr(p, " files, ") != nullptr;  // the totals line

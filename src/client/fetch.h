@@ -13,12 +13,24 @@ namespace mirvo {
 struct RemoteEntry {
   std::string name;
   bool directory;
+  std::string size;   // the 10-character size field
+  std::string stamp;  // "yyyy/mm/dd hh:mm", the server's local time
 };
 
 // Asks the server for the listing of `template_` (M_DIR) and fills
 // `entries` with its entries; a name the listing cannot hold ("." or "..",
-// or with "/") is left out. False when no listing came back whole.
-bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries);
+// or with "/") is left out. `lines`, when given, gets the number of listing
+// lines that came, those left out included. False when no listing came
+// back whole.
+bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries, int* lines = nullptr);
+
+// The template that lists everything in the server's folder `path`.
+std::string contents_template(const std::string& path);
+
+// Makes the folder `path` (relative, shown form) here, each missing
+// component in turn; never through a link or over a file. Returns an empty
+// text, or why it could not.
+std::string make_local_folder(const std::string& path);
 
 // Whether `path` (relative to the server's current folder) is a folder there.
 bool remote_is_dir(const char* path);

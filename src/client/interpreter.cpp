@@ -12,6 +12,7 @@
 #include "client/console.h"
 #include "client/entry.h"
 #include "client/fetch.h"
+#include "client/sync.h"
 #include "client/viewer.h"
 #include "config/global.h"
 #include "files/dirops.h"
@@ -188,6 +189,10 @@ int get(Session& session, const char* arg, int) {
   return result < 0 ? fail(session, "NOT EVERY FILE WAS RECEIVED") : GO_ON;
 }
 
+int sync(Session& session, const char* arg, int) {
+  return sync_files(arg) == 0 ? GO_ON : fail(session);
+}
+
 int del(Session& session, const char* arg, int remote) {
   if (arg == nullptr) return fail(session, "ERROR: no file name");
   int result;
@@ -279,6 +284,7 @@ const HelpLine help_lines[] = {
     {nullptr, nullptr, nullptr},
     {"PUT", "template", "send local files (from Client) to Server"},
     {"GET", "template", "receive files from Server to Client"},
+    {"SYNC", "[-n] put|GET", "put or get only missing and changed files [template]"},
     {"DIR", "[template]", "display file list on Server (AKA ls)"},
     {"LDIR", "[template]", "display local file list (AKA lls)"},
     {"DEL", "template", "delete files on Server (AKA rm)"},
@@ -345,6 +351,7 @@ const Command commands[] = {
     {"LDRV", drv, 0},
     {"put", put, 0},
     {"GET", get, 0},
+    {"sync", sync, 0},
     {"del", del, 1},
     {"rm", del, 1},
     {"LDEL", del, 0},

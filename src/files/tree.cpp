@@ -321,6 +321,13 @@ int walk_tree(const char* top, const char* real_top, WalkReport report) {
   return result == 0 && failed ? -1 : result;
 }
 
+void begin_send_sequence() {
+  transfer_broke_off = false;
+  sent_folded.clear();
+}
+
+bool send_broke_off() { return transfer_broke_off; }
+
 int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {
   if (LEAVE_flag.load()) return 1;  // leaving: as Quit, the rest stays unsent
   path = without_dot_slash(path);
@@ -394,8 +401,7 @@ int do_send_files(const char* template_) {
     write_word(M_ENDPUT);
     return -1;
   }
-  transfer_broke_off = false;
-  sent_folded.clear();
+  begin_send_sequence();
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
   // The way back must not depend on the directory's name fitting a buffer.

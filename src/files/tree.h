@@ -64,6 +64,15 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // each entry in the outcome (files/outcome.h).
 int do_send_files(const char* template_);
 
+// Starts a new file sequence for send_1_file, as do_send_files does: no
+// transfer has broken off yet, and no name has been sent.
+void begin_send_sequence();
+
+// Whether a file's transfer in the current sequence broke off (a break
+// key, the receiver's disk full or its user's break): nothing more should
+// be tried.
+bool send_broke_off();
+
 // The sending of one entry a scan or walk reports. The client leaving
 // (LEAVE_flag): 1 (Quit), nothing sent. Below the top while ProcessSubDir
 // is off, or its top name outside g_mask: 0, nothing sent. A directory: the

@@ -84,26 +84,28 @@ constexpr ShellItem SHELL_MENU[] = {
     {nullptr, 0, -1},                       // 3
     {"Set options", MC_OPTIONS, -1},        // 4
     {nullptr, 0, -1},                       // 5
-    {"Save settings", MC_SAVE, -1},         // 6
+    {"Compare panels", MC_COMPARE, -1},     // 6
     {nullptr, 0, -1},                       // 7
-    {"Back to MirvoShell", MC_BACK, -1},    // 8
-    {"Size", MC_SIZE, 0},                   // 9
-    {"Date", MC_DATE, 0},                   // 10
-    {"Time", MC_TIME, 0},                   // 11
-    {"by Name", MC_BY_NAME, 2},             // 12
-    {"by Ext", MC_BY_EXT, 2},               // 13
-    {"by Date", MC_BY_DATE, 2},             // 14
-    {"by Size", MC_BY_SIZE, 2},             // 15
-    {"Unsorted", MC_UNSORTED, 2},           // 16
-    {nullptr, 0, 2},                        // 17
-    {"Reverse", MC_REVERSE, 2},             // 18
-    {"Control checksum", MC_CHECKSUM, 4},   // 19
-    {"Always overwrite", MC_OVERWRITE, 4},  // 20
-    {nullptr, 0, 4},                        // 21
-    {"Smooth scrolling", MC_SMOOTH, 4},     // 22
-    {"Path to viewer", MC_VIEWER, 4},       // 23
-    {"Path to editor", MC_EDITOR, 4},       // 24
-    {"Path to TMP", MC_TEMP, 4},            // 25
+    {"Save settings", MC_SAVE, -1},         // 8
+    {nullptr, 0, -1},                       // 9
+    {"Back to MirvoShell", MC_BACK, -1},    // 10
+    {"Size", MC_SIZE, 0},                   // 11
+    {"Date", MC_DATE, 0},                   // 12
+    {"Time", MC_TIME, 0},                   // 13
+    {"by Name", MC_BY_NAME, 2},             // 14
+    {"by Ext", MC_BY_EXT, 2},               // 15
+    {"by Date", MC_BY_DATE, 2},             // 16
+    {"by Size", MC_BY_SIZE, 2},             // 17
+    {"Unsorted", MC_UNSORTED, 2},           // 18
+    {nullptr, 0, 2},                        // 19
+    {"Reverse", MC_REVERSE, 2},             // 20
+    {"Control checksum", MC_CHECKSUM, 4},   // 21
+    {"Always overwrite", MC_OVERWRITE, 4},  // 22
+    {nullptr, 0, 4},                        // 23
+    {"Smooth scrolling", MC_SMOOTH, 4},     // 24
+    {"Path to viewer", MC_VIEWER, 4},       // 25
+    {"Path to editor", MC_EDITOR, 4},       // 26
+    {"Path to TMP", MC_TEMP, 4},            // 27
 };
 constexpr int SHELL_MENU_ITEMS = sizeof SHELL_MENU / sizeof SHELL_MENU[0];
 
@@ -358,8 +360,8 @@ void init_menu() {
   pmenu = new_menu(array);
 }
 
-void interakce_menu() {
-  if (pmenu == nullptr) return;
+int interakce_menu() {
+  if (pmenu == nullptr) return 0;
   const RecordSettings before = record_settings();
   const int columns[] = {vypisovat_delku, vypisovat_datum, vypisovat_cas};
   marks_from_settings(pmenu);
@@ -375,6 +377,7 @@ void interakce_menu() {
     prekresli_stranku(left);
     prekresli_stranku(right);
   }
+  return command;
 }
 
 void konec_menu() {

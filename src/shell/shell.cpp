@@ -17,6 +17,7 @@
 #include "link/primitives.h"
 #include "protocol/words.h"
 #include "shell/commands.h"
+#include "shell/compare.h"
 #include "shell/dialogs.h"
 #include "shell/menu.h"
 #include "shell/panels.h"
@@ -31,6 +32,8 @@ constexpr int KEY_TAB = 9;
 constexpr int KEY_LINE_FEED = 10;
 constexpr int KEY_RETURN = 13;
 constexpr int CTRL_R = 18;
+// Compare panels: no other key of the loop is "=".
+constexpr int COMPARE_KEY = '=';
 // How long a key read waits before the loop looks at the signal flags.
 constexpr int KEY_WAIT_MS = 200;
 
@@ -215,6 +218,7 @@ void act(int key) {
   if (key == shift_f10_key()) return leave(M_QUIT);
   if (!panel_shown(panel)) return;  // nothing to act on while the frame is not shown
   if (move_cursor(panel, key)) return;
+  int chosen = 0;
   switch (key) {
     case KEY_TAB:
       aktivizuj(1 - aktivni);
@@ -291,9 +295,14 @@ void act(int key) {
       }
       break;
     case KEY_F(9):
-      interakce_menu();
+      chosen = interakce_menu();
       reload_both_from_paths();
       lay_out();  // the settings chosen may change colours and columns
+      // On the panels as read now, so the selection is not lost to the reading.
+      if (chosen == MC_COMPARE) compare_panels();
+      break;
+    case COMPARE_KEY:
+      compare_panels();
       break;
     default:
       break;

@@ -60,7 +60,7 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
   EXPECT_EQ(dump(pmenu),
             "[Dir listing[Size,Date,Time],-,List sorting[by Name,by Ext,by Date,by Size,Unsorted,-,Reverse],-,"
             "Set options[Control checksum,Always overwrite,-,Smooth scrolling,Path to viewer,Path to editor,"
-            "Path to TMP],-,Save settings,-,Back to MirvoShell]");
+            "Path to TMP],-,Compare panels,-,Save settings,-,Back to MirvoShell]");
   struct Expect {
     const char* text;
     int command;
@@ -70,6 +70,7 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
       {"Dir listing", 2, -1, MI_ENABLED | MI_SUBMENU},
       {"List sorting", 1, -1, MI_ENABLED | MI_SUBMENU},
       {"Set options", 3, -1, MI_ENABLED | MI_SUBMENU},
+      {"Compare panels", 5, -1, MI_ENABLED},
       {"Save settings", 4, -1, MI_ENABLED},
       {"Back to MirvoShell", 0, -1, MI_ENABLED},
       {"Time", 203, 0, MI_ENABLED},
