@@ -266,7 +266,7 @@ TEST(Session, AServerGoneMidSessionIsToldPlainly) {
   HeldClient held = start_held_client(bench);
   Process& client = held.process;
   stop(server);
-  ASSERT_EQ(write(held.hold, "dir\n", 4), 4);
+  ASSERT_EQ(write(held.hold, "dir\n\n", 5), 5);  // the command, then Return for "Press Return to exit."
   EXPECT_EQ(wait_for(client, 60), 255) << client.output();
   close(held.hold);
   EXPECT_TRUE(contains(client.output(),
