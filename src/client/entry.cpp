@@ -48,10 +48,10 @@ const char* option_path(int option, const char* arg) {
 }
 
 // Keeps `path` in cfg_fname as an absolute path (as it is when the current
-// folder cannot be read).
+// folder cannot be read, and "" for no file at all).
 void keep_config_path(const char* path) {
   char cwd[PATH_MAX];
-  if (path[0] == '/' || getcwd(cwd, sizeof cwd) == nullptr)
+  if (path[0] == '/' || path[0] == '\0' || getcwd(cwd, sizeof cwd) == nullptr)
     std::snprintf(cfg_fname, sizeof cfg_fname, "%s", path);
   else
     std::snprintf(cfg_fname, sizeof cfg_fname, "%s/%s", cwd, path);
@@ -94,7 +94,12 @@ void read_configuration(const char* program) {
       std::printf("(valid directives found: %d)\n\n", result);
   } else {
     std::printf("Configuration file not found.\n");
-    if (config_file(path, 1) < 0) {
+    // The search names the user's own file, whose folder may be missing
+    // yet; a file named by -f is made only where its folder is.
+    const bool searched = option_config[0] == '\0';
+    if (searched && path[0] == '\0') {
+      std::printf("It could not be created: %s.\nThe default settings are used.\n\n", NO_CONFIG_FOLDER);
+    } else if ((searched && make_config_folder(path) < 0) || config_file(path, 1) < 0) {
       const int why = errno;
       std::printf("It could not be created: %s (%s)\nThe default settings are used.\n\n",
                   for_console(path).c_str(), std::strerror(why));

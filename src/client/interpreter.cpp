@@ -303,7 +303,7 @@ const HelpLine help_lines[] = {
     {nullptr, nullptr, nullptr},
     {"HASH", "[ON/OFF]", "display hash marks (= dot per block)"},
     {"CASE", "[ON/OFF]", "upper/lower-case sensitive matching"},
-    {"OVER", "[ON/OFF]", "overwritting of existing files without asking"},
+    {"OVER", "[ON/OFF]", "overwriting of existing files without asking"},
     {"SUBD", "[ON/OFF]", "sending whole subdirectory trees"},
     {"KEEP", "[ON/OFF]", "keeping timestamp of copied files"},
     {"CRC", "[ON/OFF]", "do CRC (check sum) of every block"},

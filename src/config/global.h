@@ -44,12 +44,29 @@ void reset_settings();
 // Searches for mirvo.cfg: $MIRVODIR (when set but without the file: a
 // message and a 2-second pause), the program's own folder (`program_path`
 // cut after its last '/', else its last backslash; skipped without either),
-// the current folder. A candidate too long for PATH_BUF counts as not
-// found; a current folder too long for it is named as the bare "mirvo.cfg".
-// Returns 1 when found, 0 otherwise; `path` (PATH_BUF bytes) holds the
-// current-folder path when nothing else was found, which is where a new
-// file is to be created.
+// the current folder, the user's configuration folder (user_config_path).
+// A candidate too long for PATH_BUF counts as not found; a current folder
+// too long for it is named as the bare "mirvo.cfg".
+// Returns 1 when found, with its path in `path` (PATH_BUF bytes); 0
+// otherwise, `path` then holding the user's file, which is where a new
+// one is to be created (make_config_folder first), or "" when no home
+// folder is known or its path is too long.
 int hledej_config(const char* program_path, char* path);
+
+// The user's own configuration file: $XDG_CONFIG_HOME/mirvo/mirvo.cfg, or
+// without that variable (or with a relative path in it, which does not
+// count) ~/.config/mirvo/mirvo.cfg, the home folder being $HOME when that
+// is absolute, else the one the system records for the user. "" when no
+// home folder is known.
+std::string user_config_path();
+
+// Makes the missing folders on the way to the file `path` (private, 0700).
+// Returns 0, or -1 with errno saying why (ENOENT for an empty path).
+int make_config_folder(const char* path);
+
+// Why no configuration file can be created when the search named none.
+constexpr const char* NO_CONFIG_FOLDER =
+    "no home folder is known, or its path is too long (set XDG_CONFIG_HOME or HOME)";
 
 // The path of the running executable as the system records it, so that the
 // program's own folder is found however it was started (through PATH, or a

@@ -1,7 +1,11 @@
 // location.cpp — where the configuration file is looked for: $MIRVODIR, the
-// folder of the running program, the current folder.
+// folder of the running program, the current folder, the user's
+// configuration folder; and where a missing one is created.
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <chrono>
 #include <cstdio>
@@ -33,7 +37,40 @@ int try_path(const std::string& candidate, char* path) {
   return file_exists(path);
 }
 
+// An absolute folder named by the environment variable `name`, or "".
+std::string absolute_from(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? value : "";
+}
+
 }  // namespace
+
+std::string user_config_path() {
+  std::string base = absolute_from("XDG_CONFIG_HOME");
+  if (base.empty()) {
+    std::string home = absolute_from("HOME");
+    if (home.empty()) {
+      const passwd* user = getpwuid(getuid());
+      if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') home = user->pw_dir;
+    }
+    if (home.empty()) return "";
+    base = (ends_in_separator(home) ? home : home + "/") + ".config";
+  }
+  return (ends_in_separator(base) ? base : base + "/") + "mirvo/" + CONFIG_NAME;
+}
+
+int make_config_folder(const char* path) {
+  if (path[0] == '\0') {
+    errno = ENOENT;
+    return -1;
+  }
+  // Each missing folder on the way, private: it holds this user's settings.
+  std::string folder = path;
+  for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+    if (mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  }
+  return 0;
+}
 
 int file_exists(const char* path) {
   std::FILE* f = std::fopen(path, "rb");
@@ -72,7 +109,15 @@ int hledej_config(const char* program_path, char* path) {
     candidate = in_folder(cwd);
   }
   std::strcpy(path, candidate.c_str());
-  return file_exists(path);
+  if (file_exists(path)) return 1;
+
+  // Last the user's own file, which is where a missing one belongs: a file
+  // made in the current folder would show up in its listings, be sent by
+  // "put *", and be missing from the next folder the user starts in.
+  const std::string own = user_config_path();
+  if (try_path(own, path)) return 1;
+  if (own.size() >= static_cast<std::size_t>(PATH_BUF)) path[0] = '\0';
+  return 0;
 }
 
 }  // namespace mirvo

@@ -6,6 +6,7 @@
 #include "link/clock.h"
 #include "link/laplink.h"
 #include "link/lines.h"
+#include "link/primitives.h"
 
 namespace mirvo {
 
@@ -43,7 +44,7 @@ int wait_for_peer(int high) {
     for (int k = 0; k < POLLS; ++k) {
       if (peer_strobe() == high) return 0;
     }
-    if (clock_ticks() - start > limit) return -1;
+    if (clock_ticks() - start > limit || connect_broken()) return -1;
   }
 }
 

@@ -14,7 +14,8 @@
 namespace mirvo {
 
 // Polls the peer's strobe until it shows `high` (1 raised, 0 released).
-// Returns 0, or -1 when Timeout seconds have passed on the 91 Hz clock.
+// Returns 0, or -1 when Timeout seconds have passed on the 91 Hz clock, or
+// at once when a break came while the client connects (connect_broken).
 int wait_for_peer(int high);
 
 // The client sends n bytes; pairs with server_read_block.

@@ -18,7 +18,7 @@ void errexit(const char* message) {
   if (errexit_stand_in) errexit_stand_in(message);
   port_reset();
   if (leave_full_screen) leave_full_screen();
-  std::printf("\n%s\n", message ? message : "An unknown error occured.");
+  std::printf("\n%s\n", message ? message : "An unknown error occurred.");
   if (original_path[0] && chdir(original_path) != 0) {
     // Nowhere better to go; the program ends anyway.
   }

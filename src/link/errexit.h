@@ -14,7 +14,7 @@ extern void (*leave_full_screen)();
 extern void (*errexit_stand_in)(const char* message);
 
 // port_reset, leave full-screen mode, print an empty line and `message` (or
-// "An unknown error occured." when null), change back to original_path,
+// "An unknown error occurred." when null), change back to original_path,
 // print "Press Return to exit.", read one character, exit with status 255.
 // After a hang-up or termination signal (LEAVE_flag) it neither asks nor
 // waits for the key.

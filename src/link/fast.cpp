@@ -8,6 +8,7 @@
 #include "link/clock.h"
 #include "link/lines.h"
 #include "link/port.h"
+#include "link/primitives.h"
 #include "link/vcable_regs.h"
 
 namespace mirvo {
@@ -49,7 +50,7 @@ struct FastPort {
       for (int k = 0; k < 32; ++k) {
         if ((port->in(status) & BUSY) == level) return true;
       }
-      if (fast_clock_ns() >= deadline) return false;
+      if (fast_clock_ns() >= deadline || connect_broken()) return false;
     }
   }
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/global.h"
 #include "link/ppdev.h"
@@ -84,8 +85,19 @@ std::string default_cable_path() {
   return "/tmp/mirvo-" + std::to_string(geteuid()) + "/cable";
 }
 
+std::string usb_printer_note() {
+  const std::vector<std::string> printers = usb_printers(ppdev_paths);
+  if (printers.empty()) return "";
+  return printers.front() +
+         " is a USB printer adapter and cannot be used: it speaks only the printer protocol, and mirvo "
+         "must set and read the cable's lines one by one. A parallel port on the board, on a PCI or PCI "
+         "Express card, or on an ExpressCard can.";
+}
+
 std::string no_parallel_port_message() {
-  return "This machine has no parallel port: the system lists none (if it has one, load its "
+  const std::string usb = usb_printer_note();
+  return (usb.empty() ? "" : usb + " ") +
+         "This machine has no parallel port: the system lists none (if it has one, load its "
          "drivers: modprobe -a parport_pc ppdev). To use a virtual cable instead, set MIRVO_CABLE "
          "to its file.";
 }
@@ -118,6 +130,8 @@ int open_port(char default_end, PortUser user) {
     if (!backend) {
       const char end = cable_end(default_end);
       if (!end) return -1;
+      const std::string usb = usb_printer_note();
+      if (!usb.empty()) say(usb);
       say("No parallel port at " + hex(print_port) + ": " + why + "; using the virtual cable " +
           default_cable_path() + " instead.");
       backend = open_default_cable(end);

@@ -62,8 +62,14 @@ int open_port(char default_end, PortUser user = PortUser::link);
 bool real_port_open();
 
 // The sentence that tells the user this machine has no parallel port, what
-// may be missing and how to use a virtual cable instead (no line end).
+// may be missing and how to use a virtual cable instead (no line end); with
+// usb_printer_note first when there is a USB printer device.
 std::string no_parallel_port_message();
+
+// Where the system lists no parallel port but has a USB printer device
+// (/dev/usb/lpN): one sentence saying that it cannot be used, why, and what
+// can (no line end); "" without one.
+std::string usb_printer_note();
 
 // Releases the port (and the cable end's lock) and flushes the trace. Safe
 // to call when not open. A normal exit calls it too.

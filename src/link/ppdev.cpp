@@ -24,7 +24,7 @@
 
 namespace mirvo {
 
-PpdevPaths ppdev_paths = {"/proc/sys/dev/parport", "/dev", "/dev/port"};
+PpdevPaths ppdev_paths = {"/proc/sys/dev/parport", "/dev", "/dev/port", "/dev/usb"};
 
 PpdevCalls ppdev_calls = {
     [](const char* path, int flags) { return ::open(path, flags); },
@@ -290,6 +290,24 @@ void warn_ecr(uint16_t base, uint16_t ecr, const std::string& io, int io_errno) 
 }
 
 }  // namespace
+
+std::vector<std::string> usb_printers(const PpdevPaths& paths) {
+  std::vector<std::pair<long, std::string>> found;
+  if (DIR* dir = opendir(paths.usb.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() < 3 || name.compare(0, 2, "lp") != 0 ||
+          name.find_first_not_of("0123456789", 2) != std::string::npos)
+        continue;
+      found.emplace_back(std::strtol(name.c_str() + 2, nullptr, 10), paths.usb + "/" + name);
+    }
+    closedir(dir);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> list;
+  for (auto& [number, path] : found) list.push_back(path);
+  return list;
+}
 
 int list_parports(const PpdevPaths& paths, uint16_t table[3], int numbers[3], uint16_t ecr[3]) {
   const std::vector<Found> found = find_ports(paths.ports);

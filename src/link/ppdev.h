@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/port.h"
 
@@ -25,6 +26,7 @@ struct PpdevPaths {
                         // parportN/modes, parportN/devices/active
   std::string devices;  // the device files parportN
   std::string io;       // raw I/O port access, for the ECR
+  std::string usb;      // the USB printer devices lpN, which are no ports
 };
 
 // The paths open_port uses; tests point them at a fake tree.
@@ -47,6 +49,10 @@ extern PpdevCalls ppdev_calls;
 // (0: the port has none, for the system reports no high base for it).
 // Returns how many ports the system lists (0 when it lists none).
 int list_parports(const PpdevPaths& paths, uint16_t table[3], int numbers[3], uint16_t ecr[3]);
+
+// The USB printer devices (lpN in paths.usb), full paths in order of N;
+// none when the folder is missing.
+std::vector<std::string> usb_printers(const PpdevPaths& paths);
 
 // Opens and claims the port whose base address is `base` and puts its lines
 // at rest for the link setup to come (see open_port: strobe released; data

@@ -21,6 +21,7 @@ int client = 1;
 std::atomic<int> INT_flag{0};
 std::atomic<int> LEAVE_flag{0};
 LinkStandIn* link_stand_in = nullptr;
+const ConnectFailure* connecting = nullptr;
 
 static_assert(std::atomic<int>::is_always_lock_free, "INT_flag is set from a signal handler");
 
@@ -31,7 +32,11 @@ constexpr int64_t POLL_WITHOUT_PAUSE_NS = 20'000'000;
 constexpr uint32_t FIRST_SLEEP_MS = 1;
 constexpr uint32_t LONGEST_SLEEP_MS = 100;
 
-constexpr const char* TIMEOUT_MESSAGE = "Timeout. Please increase Timeout value in MIRVO config file.";
+// The other side fell silent mid-session: say so plainly, then the advice
+// for a side that is only slow.
+constexpr const char* TIMEOUT_MESSAGE =
+    "The other computer stopped answering: it may have been stopped or disconnected.\n"
+    "Timeout. Please increase Timeout value in MIRVO config file.";
 
 // A break ends a wait; so does a hang-up or termination at any later wait,
 // after a transfer under way took the break for itself.
@@ -41,6 +46,10 @@ bool wait_broken() { return user_break() != 0 || LEAVE_flag.load() != 0; }
 // the cut is the error then, whatever the routine returned.
 void check(int result) {
   if (held_cable && cable_cut_short.load(std::memory_order_relaxed)) errexit(held_cable->trouble(false).c_str());
+  if (connecting != nullptr) {
+    if (INT_flag.load() != 0) errexit(connecting->interrupted);
+    if (result < 0) errexit(connecting->no_answer.c_str());
+  }
   if (result < 0) errexit(TIMEOUT_MESSAGE);
 }
 

@@ -10,6 +10,7 @@
 #include "link/errexit.h"
 #include "link/lines.h"
 #include "link/port.h"
+#include "link/vcable_regs.h"
 #include "protocol/buffers.h"
 #include "protocol/crc32.h"
 
@@ -48,10 +49,10 @@ void check_combination() {
       std::printf("No HW adapter - MIRVO cable is enough.\n");
     else
       errexit("Bidirectional routines on unidirectional port? Never!\n"
-              "Run MIRVOCFG.EXE in order to correct your MIRVO setup.");
+              "Run mirvocfg in order to correct your MIRVO setup.");
   } else if (PCunidirect) {
     errexit("TWINBOX HW parallel adapter and LapLink parallel cable? Bad idea!\n"
-            "Choose either TWINBOX adapter or LapLink cable - run MIRVOCFG.EXE.");
+            "Choose either TWINBOX adapter or LapLink cable - run mirvocfg.");
   }
 }
 
@@ -91,7 +92,12 @@ void describe_machine() {
 
 void inicializace() {
   if (!getcwd(original_path, sizeof original_path)) original_path[0] = '\0';
-  std::printf("Parallel port base address: %x\n", static_cast<unsigned>(print_port));
+  // A virtual cable has no port at an address: name the file instead.
+  if (held_cable)
+    std::printf("Virtual cable: %s (end %c), in place of a parallel port\n", held_cable->path().c_str(),
+                held_cable->end());
+  else
+    std::printf("Parallel port base address: %x\n", static_cast<unsigned>(print_port));
   std::printf("Parallel port type: %s", port_type_name());
   std::printf("Cable type: %s\n", cable_type != 0 ? "MIRVO bidirectional" : "LapLink");
   check_combination();

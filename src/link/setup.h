@@ -25,7 +25,8 @@ extern int16_t page_width;
 // (e.g. "x86_64/Linux"); empty when the system does not say.
 extern char local_machine[PATH_BUF];
 
-// Prints the port, port type and cable lines, refuses through errexit the
+// Prints the port line (on a virtual cable: "Virtual cable: FILE (end E),
+// in place of a parallel port"), the port type and cable lines, refuses through errexit the
 // combinations that cannot work, switches an ECP port without adapter to EPP
 // mode, reads LINES and COLUMNS, allocates file_buffer (errexit when not even
 // 16384 bytes can be had), builds local_machine and the CRC table. Touches no

@@ -196,7 +196,8 @@ VirtualCable::VirtualCable(int fd, uint8_t* map, char end, const std::string& pa
       other_ring_(reinterpret_cast<const uint32_t*>(map + other_end_offset(end) + END_RING)),
       own_napping_(reinterpret_cast<uint32_t*>(own_block_ + END_NAPPING)),
       other_napping_(reinterpret_cast<const uint32_t*>(map + other_end_offset(end) + END_NAPPING)),
-      path_(path) {
+      path_(path),
+      end_(end) {
   __atomic_store_n(own_napping_, 0, __ATOMIC_SEQ_CST);  // a predecessor killed in its sleep
   cable_cut_short.store(false);
   held_map.store(map);

@@ -165,6 +165,10 @@ class VirtualCable final : public PortBackend {
   // it; otherwise one sentence saying what became of it.
   std::string trouble(bool path_too);
 
+  // The cable file's path as it was opened, and the end held ('a' or 'b').
+  const std::string& path() const { return path_; }
+  char end() const { return end_; }
+
   uint8_t in(uint16_t address) override {
     const uint16_t reg_off = static_cast<uint16_t>(address - base_);
     const uint8_t v = read_register(mirvo_, own_, other_, reg_off);
@@ -241,6 +245,7 @@ class VirtualCable final : public PortBackend {
   uint32_t* own_napping_;
   const uint32_t* other_napping_;
   std::string path_;
+  char end_;
   uint8_t last_status_ = 0;
   uint32_t quiet_polls_ = 0;
   int64_t quiet_since_ns_ = 0;  // when the status last changed, once a quiet poll read the clock; 0 before

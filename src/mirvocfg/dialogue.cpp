@@ -97,6 +97,8 @@ const char* read_configuration(const char* program, const char* argument, char* 
   if (found) {
     std::printf("Reading configuration file: %s\n", path);
     input_config(path, configs, MIRVO_SECTION);
+  } else if (path[0] == '\0') {
+    std::printf("Configuration file not found, and it cannot be created: %s.\n", NO_CONFIG_FOLDER);
   } else {
     std::printf("Configuration file not found.\nIt will be created at: %s\n", path);
   }
@@ -164,16 +166,19 @@ void print_summary() {
                          : "Do not use TWINBOX HW parallel adapter");
 }
 
-// Step 11: rewrites the file on "y". A rewrite that fails leaves the file
-// as it was and ends with status 1, so the user is not told it worked.
-void offer_update(const char* path) {
+// Step 11: rewrites the file on "y" (making the folders of the user's own
+// file, `path` being the search's result when `searched`). A rewrite that
+// fails leaves the file as it was and ends with status 1, so the user is
+// not told it worked.
+void offer_update(const char* path, bool searched) {
   std::printf("\nUpdate %s with these settings? (y/N): ", path);
   if (lower_key(getch()) != 'y') {
     print_line("\nConfiguration file unchanged. Bye!");
     return;
   }
   std::printf("\nUpdating MIRVO configuration file...");
-  if (update_config(path, configs, MIRVO_SECTION) < 0) {
+  if ((searched && !file_exists(path) && make_config_folder(path) < 0) ||
+      update_config(path, configs, MIRVO_SECTION) < 0) {
     EXIT("Failed! The configuration file could not be written; it is unchanged.");
   }
   std::printf("Done.\n");
@@ -228,7 +233,7 @@ int configure(int argc, char** argv) {
   print_line(WELCOME);
   print_line(DISCONNECT);
   std::printf("Is everything disconnected from the parallel (printer) ports? (Y/n): ");
-  if (lower_key(getch()) == 'n') EXIT("\nSo disconnect it and rerun MIRVOCFG.EXE.");
+  if (lower_key(getch()) == 'n') EXIT("\nSo disconnect it and rerun mirvocfg.");
   std::printf("\n");
 
   choose_port();
@@ -242,7 +247,7 @@ int configure(int argc, char** argv) {
   choose_adapter();
   choose_cable();
   print_summary();
-  offer_update(path);
+  offer_update(path, argument == nullptr);
   close_port();
   return 0;
 }

@@ -1,6 +1,9 @@
 // keys.h — single key presses from the console for the configuration
 // dialogue. On a terminal a key is taken without waiting for Enter; from a
-// pipe or file each byte is one key.
+// pipe or file each byte is one key. Either way a line end (CR, LF or CR LF)
+// right after a key answer belongs to that answer and is passed over, so
+// "1" and Enter answer 1 and the Enter is not taken as the next answer; a
+// line end on its own is an answer (the default of a Y/n question).
 #pragma once
 
 namespace mirvo {

@@ -57,7 +57,7 @@ int read_port_settings(const char* program, const char* argument) {
     return FATAL;
   }
   if (print_port == PORT_NOT_GIVEN || port_type == TYPE_NOT_GIVEN) {
-    std::printf("Invalid MIRVO configuration file. Please run MIRVOTEST for updating it.\n");
+    std::printf("Invalid MIRVO configuration file. Please run mirvocfg to update it.\n");
     return FATAL;
   }
 

@@ -2,6 +2,7 @@
 #include "protocol/handshake.h"
 
 #include <cstdio>
+#include <string>
 
 #include "config/global.h"
 #include "link/errexit.h"
@@ -27,14 +28,31 @@ void answer_hello() {
   write_word(M_OK);
 }
 
+// What a client that got no answer is told: what happened, and what to do.
+std::string no_server_message() {
+  return "No server answered within " + std::to_string(time_out) + (time_out == 1 ? " second" : " seconds") +
+         ".\nStart \"mirvo -s\" on the other computer first, then the client (the server waits out a client "
+         "started before it).";
+}
+
 void client_side() {
   if (peer_strobe())
     errexit(
-        "Server has NOT been started yet - or a problem occured with parallel cable.\n"
+        "Server has NOT been started yet - or a problem occurred with parallel cable.\n"
         "Check your HW and MIRVO configuration, then start Server *BEFORE* Client.");
-  sleep_ms(200);
-  write_word(M_HELLO_SERVER);
-  if (read_word() != M_HELLO_CLIENT) errexit("Other side is not MIRVO Server");
+  // Until the server has answered, Ctrl-C ends the program at once, and a
+  // silence means no server rather than one that stopped.
+  const ConnectFailure failure{no_server_message(), "Connecting interrupted by user."};
+  struct Connecting {
+    explicit Connecting(const ConnectFailure* f) { connecting = f; }
+    ~Connecting() { connecting = nullptr; }  // also when a harness throws from errexit
+  };
+  {
+    Connecting until_answered(&failure);
+    sleep_ms(200);
+    write_word(M_HELLO_SERVER);
+    if (read_word() != M_HELLO_CLIENT) errexit("Other side is not MIRVO Server");
+  }
   write_word(M_REVISION);
   if (read_word() != M_OK) errexit(WRONG_REVISION);
 }

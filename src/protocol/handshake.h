@@ -9,7 +9,10 @@ namespace mirvo {
 
 // Runs the handshake for `side` (1 client, 0 server). Returns only after a
 // successful exchange; every failure ends the program through errexit, the
-// server first sending M_QUIT so that its peer learns of it. The server
+// server first sending M_QUIT so that its peer learns of it. Until the
+// server has answered its hello, a client ends at once on a break
+// ("Connecting interrupted by user.") and, after Timeout seconds without
+// an answer, says that no server answered and what to do. The server
 // waits without a time limit for a client, after waiting out a strobe that a
 // previous client left raised.
 void client_server_handshaking(int side);

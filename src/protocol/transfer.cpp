@@ -116,7 +116,7 @@ uint32_t receive_file(FILE* file, uint32_t size) {
     // so a write that fails at the end still answers M_DISKFULL.
     if (written && n >= remaining) written = std::fflush(file) == 0;
     if (!written) {
-      say("Error writting the file - disk full?\n");
+      say("Error writing the file - disk full?\n");
       write_word(M_DISKFULL);
       break;
     }

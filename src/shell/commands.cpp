@@ -426,7 +426,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     if (!panel.selected[j]) continue;
     int result = run(j);
     while (result < 0) {
-      std::string question = "An error occured with '" + std::string(vyjisti_jmeno(panel, j)) + "'.\n" +
+      std::string question = "An error occurred with '" + std::string(vyjisti_jmeno(panel, j)) + "'.\n" +
                              failure_report(vyjisti_jmeno(panel, j), verb, static_cast<int>(outcome_misses().size()),
                                             outcome_handled(), outcome_misses());
       int answer = MessageBox(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
@@ -486,7 +486,7 @@ void edit_file(Panel& panel) {
   int index = panel.cursor;
   if (index < 0 || index >= panel.count || is_directory_entry(panel, index)) return;
   if (panel.remote) {
-    tell("Remote files editting is not supported yet.");
+    tell("Remote files editing is not supported yet.");
     return;
   }
   std::string name = entry_name(panel, index);

@@ -56,7 +56,7 @@ const char* const EDIT_HELP =
     "Help for MirvoShell EditBox:\n\nNavigation - arrow keys Right and Left, Home and End\n"
     "Backspace and Delete keys erase characters\nCtrl-X or Ctrl-Y keypress erases whole line\n"
     "Function keys F9, F10, Undo or Escape close the EditBox\n"
-    "Return or Enter ends the editting box and sends the entered string to MirvoShell";
+    "Return or Enter ends the editing box and sends the entered string to MirvoShell";
 
 bool is_break(char c) { return c == ' ' || c == '\t' || c == '/' || c == '\\' || c == '\n'; }
 

@@ -613,7 +613,7 @@ TEST(Files, AFullDiskAnswersDiskFullAndBothSidesGoOn) {
     auto [out, said] = run_wrapped(bench, receiving_client, wrapper,
                                    receiving_client ? "LCD full\nGET big\nLCD ..\nGET small\nquit\n"
                                                     : "cd full\nput big\ncd ..\nput small\nquit\n");
-    EXPECT_TRUE(contains(out, receiving_client ? "Error writting the file - disk full?\n"
+    EXPECT_TRUE(contains(out, receiving_client ? "Error writing the file - disk full?\n"
                                                : "\n<Destination disk is full>\nSent "))
         << out;
     // Only the client speaks of it; neither side calls the file OK, and the

@@ -1,11 +1,13 @@
 // A real server and a real client over a virtual cable: browsing the
 // server's disk from the client, as a user would.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <string>
 
 #include "../support/bench.h"
+#include "../support/programs.h"
 #include "listing_util.h"
 
 namespace mirvo::testing {
@@ -186,18 +188,31 @@ TEST(Session, LquitAndEndOfInputLeaveTheServerForTheNextClient) {
   EXPECT_EQ(wait_for(server, 10), 0) << server.output();
 }
 
+// A client at its prompt whose input never ends: its commands are written
+// to `hold`, the open end of its input, which the test closes.
+struct HeldClient {
+  Process process;
+  int hold = -1;
+};
+
+HeldClient start_held_client(Bench& bench) {
+  HeldClient c;
+  const std::string fifo = bench.path("stdin");
+  EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  c.hold = open(fifo.c_str(), O_RDWR);
+  c.process = spawn({mirvo_program()}, bench.client_dir(), bench.env(bench.client_cfg()), fifo,
+                    bench.path("held.out"));
+  EXPECT_TRUE(wait_until([&] { return contains(c.process.output(), ">>"); }, 30)) << c.process.output();
+  return c;
+}
+
 TEST(Session, ClientReconnectsToARunningServer) {
   Bench bench;
   Process& server = bench.start_server();
   // The first client stays at its prompt (its input never ends) and is killed.
-  std::string fifo = bench.path("stdin");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int hold = open(fifo.c_str(), O_RDWR);
-  Process first = spawn({mirvo_program()}, bench.client_dir(), bench.env(bench.client_cfg()), fifo,
-                        bench.path("first.out"));
-  EXPECT_TRUE(wait_until([&] { return contains(first.output(), ">>"); }, 10)) << first.output();
-  stop(first);
-  close(hold);
+  HeldClient first = start_held_client(bench);
+  stop(first.process);
+  close(first.hold);
 
   std::string out = bench.run_client("pwd\nquit\n");
   EXPECT_TRUE(contains(out, ">>" + real_path(bench.server_dir()) + "\n")) << out;
@@ -212,11 +227,52 @@ TEST(Session, ClientStartedBeforeTheServerTimesOutAndTheServerWaitsItOut) {
   ASSERT_TRUE(wait_until([&] { return bench.client_strobe_raised(); }, 10)) << early.output();
   Process& server = bench.start_server();
   EXPECT_EQ(wait_for(early, 20), 255);
-  EXPECT_TRUE(contains(early.output(), "Timeout. Please increase Timeout value in MIRVO config file."))
+  // What happened and what to do, not the mid-session advice.
+  EXPECT_TRUE(contains(early.output(),
+                       "\nNo server answered within 1 second.\nStart \"mirvo -s\" on the other computer first, then "
+                       "the client (the server waits out a client started before it).\nPress Return to exit.\n"))
       << early.output();
+  EXPECT_FALSE(contains(early.output(), "Timeout.")) << early.output();
   std::string out = bench.run_client("quit\n");
   EXPECT_TRUE(contains(out, "[CLIENT] Connecting... OK\n")) << out;
   EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
+// Ctrl-C while the client says hello into the void ends it at once, not
+// after its Timeout (600 seconds here; the bound below is a safety net),
+// with the port at rest; a server started afterwards serves the next client.
+TEST(Session, CtrlCWhileConnectingEndsTheClientAtOnce) {
+  Bench bench("Timeout = 600\n");
+  Process& early = bench.start_client("quit\n");
+  ASSERT_TRUE(wait_until([&] { return bench.client_strobe_raised(); }, 30)) << early.output();
+  kill(early.pid, SIGINT);
+  EXPECT_EQ(wait_for(early, 120), 255) << early.output();
+  EXPECT_TRUE(contains(early.output(), "[CLIENT] Connecting... \nConnecting interrupted by user.\nPress Return to exit.\n"))
+      << early.output();
+  // The client's end at rest: data lines input, strobe released.
+  EXPECT_EQ(read_cable_end(bench.cable(), END_A).control, 0x24);
+
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("quit\n");
+  EXPECT_TRUE(contains(out, "[CLIENT] Connecting... OK\n")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
+}
+
+// A server that stops mid-session: the client says plainly that the other
+// computer stopped answering, then gives the Timeout advice.
+TEST(Session, AServerGoneMidSessionIsToldPlainly) {
+  Bench bench;
+  Process& server = bench.start_server();
+  HeldClient held = start_held_client(bench);
+  Process& client = held.process;
+  stop(server);
+  ASSERT_EQ(write(held.hold, "dir\n\n", 5), 5);  // the command, then Return for "Press Return to exit."
+  EXPECT_EQ(wait_for(client, 60), 255) << client.output();
+  close(held.hold);
+  EXPECT_TRUE(contains(client.output(),
+                       "\nThe other computer stopped answering: it may have been stopped or disconnected.\n"
+                       "Timeout. Please increase Timeout value in MIRVO config file.\nPress Return to exit.\n"))
+      << client.output();
 }
 
 TEST(CommandLine, BadOptionsPrintTheUsage) {

@@ -59,7 +59,9 @@ inline std::vector<std::string> folder_entries(const std::string& dir) {
   return names;
 }
 
-// Each test works in a fresh temporary folder, which is also the current one.
+// Each test works in a fresh temporary folder, which is also the current
+// one; the user's home is its folder "home", so that no search reaches the
+// configuration of the person running the tests.
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,6 +69,8 @@ class ConfigTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir = templ;
     ASSERT_EQ(chdir(dir.c_str()), 0);
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
   }
   void TearDown() override {
     if (chdir("/") != 0) return;

@@ -1,7 +1,11 @@
 // The search for mirvo.cfg: $MIRVODIR, the program's folder, the current
-// folder, with the separators of both worlds and paths too long to hold.
+// folder, the user's configuration folder, with the separators of both
+// worlds and paths too long to hold.
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "cfg_fixture.h"
@@ -9,6 +13,9 @@
 
 namespace mirvo::test {
 namespace {
+
+// The user's file of the fixture's home, where a missing file is created.
+std::string users_file() { return std::string(std::getenv("HOME")) + "/.config/mirvo/mirvo.cfg"; }
 
 // The path buffer with a guard behind it that nothing may reach.
 struct guarded_path {
@@ -50,7 +57,7 @@ struct search_case {
   std::string program;
   std::vector<std::string> files;
   int found;
-  std::string path;   // the result path; "" for the current folder's
+  std::string path;   // the result path; "." for the current folder's, "" for the user's
 };
 
 const search_case search_cases[] = {
@@ -62,9 +69,10 @@ const search_case search_cases[] = {
     {"ProgramPathCutAfterLastSlash", nullptr, "C:/TOOLS\\BIN\\MIRVO.EXE", {"C:/mirvo.cfg"}, 1, "C:/mirvo.cfg"},
     {"ProgramPathCutAfterLastBackslash", nullptr, "C:\\TOOLS\\MIRVO.EXE", {"C:\\TOOLS\\mirvo.cfg"}, 1,
      "C:\\TOOLS\\mirvo.cfg"},
-    {"ProgramPathWithoutSeparator", nullptr, "mirvo", {"mirvo.cfg"}, 1, ""},
-    {"CurrentFolderLast", nullptr, "bin/mirvo", {"mirvo.cfg", "bin/other.cfg"}, 1, ""},
-    {"NothingAnywhere", nullptr, "bin/mirvo", {"bin/other.cfg"}, 0, ""},
+    {"ProgramPathWithoutSeparator", nullptr, "mirvo", {"mirvo.cfg"}, 1, "."},
+    {"CurrentFolderBeforeTheUsers", nullptr, "bin/mirvo", {"mirvo.cfg", "home/.config/mirvo/mirvo.cfg"}, 1, "."},
+    {"UsersFolderLast", nullptr, "bin/mirvo", {"home/.config/mirvo/mirvo.cfg", "bin/other.cfg"}, 1, ""},
+    {"NothingAnywhereNamesTheUsersFile", nullptr, "bin/mirvo", {"bin/other.cfg", "home/.config/other.cfg"}, 0, ""},
     {"ProgramPathTooLong", nullptr, "bin/" + LONG_NAME + "/mirvo", {}, 0, ""},
 };
 
@@ -80,7 +88,8 @@ TEST_P(SearchTest, FindsTheFirstPlaceThatHasTheFile) {
   EXPECT_EQ(search(c.mirvodir, c.program.c_str(), &buf), c.found);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(std::string(buf.path), c.path.empty() ? dir + "/mirvo.cfg" : c.path);
+  const std::string wanted = c.path == "." ? dir + "/mirvo.cfg" : c.path.empty() ? users_file() : c.path;
+  EXPECT_EQ(std::string(buf.path), wanted);
   EXPECT_TRUE(guard_intact(buf));
 }
 
@@ -90,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Places, SearchTest, ::testing::ValuesIn(search_cases),
 TEST_F(ConfigTest, NullProgramPathSkipsTheProgramFolder) {
   guarded_path buf;
   EXPECT_EQ(search(nullptr, nullptr, &buf), 0);
-  EXPECT_EQ(std::string(buf.path), dir + "/mirvo.cfg");
+  EXPECT_EQ(std::string(buf.path), users_file());
 }
 
 struct unfound_case {
@@ -133,11 +142,98 @@ TEST_F(ConfigTest, CurrentFolderTooLongIsNamedRelatively) {
   }
   guarded_path buf;
   EXPECT_EQ(search(nullptr, "mirvo", &buf), 0);
-  EXPECT_STREQ(buf.path, "mirvo.cfg");
+  EXPECT_EQ(std::string(buf.path), users_file());
   touch("mirvo.cfg");
   EXPECT_EQ(search(nullptr, "mirvo", &buf), 1);
   EXPECT_STREQ(buf.path, "mirvo.cfg");
   EXPECT_TRUE(guard_intact(buf));
+}
+
+struct user_folder_case {
+  const char* name;
+  const char* xdg;   // XDG_CONFIG_HOME; null: unset
+  const char* home;  // HOME, "@" standing for the test's folder; null: unset
+  std::string path;  // the user's file, "@" standing for the test's folder
+};
+
+// XDG_CONFIG_HOME first; a relative or empty value does not count, nor does
+// a relative HOME; without HOME the system's record of the user's home.
+const user_folder_case user_folder_cases[] = {
+    {"XdgConfigHome", "@/xdg", "@/home", "@/xdg/mirvo/mirvo.cfg"},
+    {"XdgConfigHomeWithSlash", "@/xdg/", "@/home", "@/xdg/mirvo/mirvo.cfg"},
+    {"HomeWithoutXdg", nullptr, "@/home", "@/home/.config/mirvo/mirvo.cfg"},
+    {"EmptyXdgIsUnset", "", "@/home", "@/home/.config/mirvo/mirvo.cfg"},
+    {"RelativeXdgDoesNotCount", "xdg", "@/home", "@/home/.config/mirvo/mirvo.cfg"},
+    {"HomeSlashAlone", nullptr, "/", "/.config/mirvo/mirvo.cfg"},
+    {"RelativeHomeDoesNotCount", nullptr, "home", "<system>/.config/mirvo/mirvo.cfg"},
+    {"NoHomeTheSystemsRecord", nullptr, nullptr, "<system>/.config/mirvo/mirvo.cfg"},
+};
+
+class UserFolderTest : public ConfigTest, public ::testing::WithParamInterface<user_folder_case> {
+ protected:
+  // `text` with "@" standing for the test's folder and "<system>" for the
+  // user's home as the system records it.
+  std::string expand(const char* text) const {
+    std::string out = text;
+    if (std::size_t at = out.find('@'); at != std::string::npos) out.replace(at, 1, dir);
+    if (std::size_t at = out.find("<system>"); at != std::string::npos) {
+      const passwd* user = getpwuid(getuid());
+      out.replace(at, 8, user != nullptr ? user->pw_dir : "?");
+    }
+    return out;
+  }
+};
+
+void PrintTo(const user_folder_case& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(UserFolderTest, NamesTheUsersFile) {
+  const user_folder_case& c = GetParam();
+  if (c.xdg != nullptr)
+    setenv("XDG_CONFIG_HOME", expand(c.xdg).c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  if (c.home != nullptr)
+    setenv("HOME", expand(c.home).c_str(), 1);
+  else
+    unsetenv("HOME");
+  EXPECT_EQ(user_config_path(), expand(c.path.c_str()));
+  guarded_path buf;
+  EXPECT_EQ(search(nullptr, "bin/mirvo", &buf), 0);
+  EXPECT_EQ(std::string(buf.path), expand(c.path.c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, UserFolderTest, ::testing::ValuesIn(user_folder_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ConfigTest, AUsersFileTooLongToHoldIsNoPlaceToCreateOne) {
+  setenv("XDG_CONFIG_HOME", (dir + "/" + LONG_NAME).c_str(), 1);
+  guarded_path buf;
+  EXPECT_EQ(search(nullptr, "bin/mirvo", &buf), 0);
+  EXPECT_STREQ(buf.path, "");
+  EXPECT_TRUE(guard_intact(buf));
+}
+
+// The folders on the way are made, private; what is there stays as it is;
+// a file on the way is named as the reason.
+TEST_F(ConfigTest, TheUsersFolderIsMadeOnTheWayToTheFile) {
+  ASSERT_EQ(mkdir("home", 0755), 0);
+  const std::string file = dir + "/home/.config/mirvo/mirvo.cfg";
+  ASSERT_EQ(make_config_folder(file.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/home/.config/mirvo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((dir + "/home").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u) << "an existing folder keeps its mode";
+  EXPECT_FALSE(std::filesystem::exists(file)) << "only the folders";
+  EXPECT_EQ(make_config_folder(file.c_str()), 0) << "again: nothing to do";
+
+  touch("plain");
+  errno = 0;
+  EXPECT_EQ(make_config_folder((dir + "/plain/mirvo/mirvo.cfg").c_str()), -1);
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(make_config_folder(""), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(ConfigTest, FileExistsOnlyForWhatOpens) {

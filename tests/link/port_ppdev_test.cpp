@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/global.h"
 #include "link/port.h"
@@ -23,6 +24,7 @@ namespace mirvo {
 namespace {
 
 using mirvo::testing::FakeSystem;
+using mirvo::testing::contains;
 
 TEST(Parports, ListsTheFirstThreeByNumber) {
   FakeSystem sys;
@@ -74,6 +76,60 @@ TEST(Parports, OnlyAMachineWithoutPortsFallsBackToTheDefaultCable) {
   EXPECT_EQ(open_vcable(cable.c_str(), 'a'), nullptr);
   ::testing::internal::GetCapturedStdout();
   close_port();
+}
+
+// What a USB printer adapter is told as, word for word.
+std::string usb_note(const std::string& device) {
+  return device +
+         " is a USB printer adapter and cannot be used: it speaks only the printer protocol, and mirvo must set "
+         "and read the cable's lines one by one. A parallel port on the board, on a PCI or PCI Express card, or "
+         "on an ExpressCard can.";
+}
+
+TEST(Parports, UsbPrintersAreListedByNumber) {
+  FakeSystem sys;
+  for (int n : {10, 2, 0}) sys.add_usb_printer(n);
+  for (const char* other : {"lpx", "hiddev0", "lp"}) std::ofstream(sys.paths.usb + "/" + other) << "";
+  EXPECT_EQ(usb_printers(sys.paths),
+            (std::vector<std::string>{sys.paths.usb + "/lp0", sys.paths.usb + "/lp2", sys.paths.usb + "/lp10"}));
+  FakeSystem none;
+  EXPECT_TRUE(usb_printers(none.paths).empty()) << "no usb folder at all";
+}
+
+// A machine whose only "port" is a USB printer adapter: every program says
+// it cannot be used and why, before what it says of the missing port; mirvo
+// still falls back to the default cable.
+TEST(Parports, AUsbPrinterAdapterIsToldAsUnusable) {
+  for (PortUser user : {PortUser::link, PortUser::state, PortUser::test}) {
+    SCOPED_TRACE(static_cast<int>(user));
+    FakeSystem sys;
+    const std::string device = sys.add_usb_printer(0);
+    const std::string cable = sys.use();
+    ::testing::internal::CaptureStdout();
+    const int opened = open_port('a', user);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    if (user == PortUser::link) {
+      EXPECT_EQ(opened, 0);
+      EXPECT_EQ(said, usb_note(device) +
+                          "\nNo parallel port at 378: the system lists no parallel port (if it has one, load its "
+                          "drivers: modprobe -a parport_pc ppdev); using the virtual cable " + cable + " instead.\n");
+    } else {
+      EXPECT_EQ(opened, -1);
+      EXPECT_EQ(said, usb_note(device) +
+                          " This machine has no parallel port: the system lists none (if it has one, load its "
+                          "drivers: modprobe -a parport_pc ppdev). To use a virtual cable instead, set MIRVO_CABLE "
+                          "to its file.\n");
+    }
+    close_port();
+  }
+  // Beside a real port the adapter is nothing to speak of.
+  FakeSystem sys;
+  sys.add_usb_printer(0);
+  sys.add_port(0, "632\t1656\n");
+  sys.use();
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(open_port('a'), -1);
+  EXPECT_FALSE(contains(::testing::internal::GetCapturedStdout(), "USB"));
 }
 
 struct Unusable {

@@ -163,7 +163,7 @@ TEST(ErrexitTest, WithoutMessage) {
   int pid = start_end(bench, 'a', {}, []() -> int { errexit(nullptr); });
   EndResult end = finish_end(bench, pid);
   EXPECT_EQ(end.status, 255);
-  EXPECT_EQ(end.output, "\nAn unknown error occured.\nPress Return to exit.\n");
+  EXPECT_EQ(end.output, "\nAn unknown error occurred.\nPress Return to exit.\n");
 }
 
 }  // namespace

@@ -36,51 +36,51 @@ const Combination COMBINATIONS[] = {
      {0, true},
      {.port_type = 0, .twinbox = 1},
      0,
-     "Parallel port base address: 378\nParallel port type: unidirectional/ECP unable to switch to EPP\n"
+     "Parallel port type: unidirectional/ECP unable to switch to EPP\n"
      "Cable type: MIRVO bidirectional\nTWINBOX HW parallel adapter has to be plugged-in.\n"},
     {"bidirectional",
      {1, false},
      {.port_type = 1},
      0,
-     "Parallel port base address: 378\nParallel port type: bidirectional/EPP\n"
+     "Parallel port type: bidirectional/EPP\n"
      "Cable type: MIRVO bidirectional\nNo HW adapter - MIRVO cable is enough.\n"},
     {"port_type_3",
      {2, false},
      {.port_type = 3},
      0,
-     "Parallel port base address: 378\nParallel port type: \nCable type: MIRVO bidirectional\n"
+     "Parallel port type: \nCable type: MIRVO bidirectional\n"
      "No HW adapter - MIRVO cable is enough.\n"},
     {"port_type_7",
      {2, false},
      {.port_type = 7},
      0,
-     "Parallel port base address: 378\nParallel port type: \nCable type: MIRVO bidirectional\n"
+     "Parallel port type: \nCable type: MIRVO bidirectional\n"
      "No HW adapter - MIRVO cable is enough.\n"},
     {"port_type_minus_1",
      {2, false},
      {.port_type = -1},
      0,
-     "Parallel port base address: 378\nParallel port type: \nCable type: MIRVO bidirectional\n"
+     "Parallel port type: \nCable type: MIRVO bidirectional\n"
      "No HW adapter - MIRVO cable is enough.\n"},
     {"mirvo_cable_on_unidirectional_port",
      {0, false},
      {.port_type = 0},
      255,
-     "Parallel port base address: 378\nParallel port type: unidirectional/ECP unable to switch to EPP\n"
+     "Parallel port type: unidirectional/ECP unable to switch to EPP\n"
      "Cable type: MIRVO bidirectional\n\nBidirectional routines on unidirectional port? Never!\n"
-     "Run MIRVOCFG.EXE in order to correct your MIRVO setup.\nPress Return to exit.\n"},
+     "Run mirvocfg in order to correct your MIRVO setup.\nPress Return to exit.\n"},
     {"laplink_with_twinbox",
      {0, true},
      {.port_type = 0, .cable = 0, .twinbox = 1},
      255,
-     "Parallel port base address: 378\nParallel port type: unidirectional/ECP unable to switch to EPP\n"
+     "Parallel port type: unidirectional/ECP unable to switch to EPP\n"
      "Cable type: LapLink\n\nTWINBOX HW parallel adapter and LapLink parallel cable? Bad idea!\n"
-     "Choose either TWINBOX adapter or LapLink cable - run MIRVOCFG.EXE.\nPress Return to exit.\n"},
+     "Choose either TWINBOX adapter or LapLink cable - run mirvocfg.\nPress Return to exit.\n"},
     {"laplink",
      {0, false},
      {.port_type = 1, .cable = 0},
      0,
-     "Parallel port base address: 378\nParallel port type: bidirectional/EPP\nCable type: LapLink\n"},
+     "Parallel port type: bidirectional/EPP\nCable type: LapLink\n"},
 };
 
 class CombinationTest : public testing::TestWithParam<Combination> {};
@@ -92,7 +92,8 @@ TEST_P(CombinationTest, ReportsOrRefuses) {
   int pid = start_end(bench, 'a', c.settings, [] { inicializace(); return 0; }, trace);
   EndResult end = finish_end(bench, pid);
   EXPECT_EQ(end.status, c.status);
-  EXPECT_EQ(end.output, c.output);
+  // On a virtual cable the first line names its file, not a port address.
+  EXPECT_EQ(end.output, "Virtual cable: " + bench.path("cable") + " (end a), in place of a parallel port\n" + c.output);
   // Only an ECP port without adapter has its ECR touched.
   for (const char* op : {"in", "out"})
     for (auto [offset, value] : traced(trace, op)) EXPECT_NE(offset, REG_ECR) << op;

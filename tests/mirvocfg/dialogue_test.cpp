@@ -12,6 +12,7 @@
 #include "../support/fake_parport.h"
 #include "../support/command_line.h"
 #include "../support/programs.h"
+#include "../support/terminal.h"
 
 namespace mirvo::testing {
 namespace {
@@ -88,7 +89,13 @@ TEST(Mirvocfg, OutcomesOfPortTestAdapterAndCable) {
       {"bidirectional, LapLink cable", port_end(1), "Y10Y", 1, "No", 0, false, "bidirectional/EPP"},
       {"direction bit already set", port_end(1, 0xFF, 0, 0x24), "y11y", 1, "No", 1, false, "bidirectional/EPP"},
       {"ECP port switched to EPP", port_end(2, 0x15), "y11y", 2, "No", 1, false, "ECP switched to EPP"},
-      {"unidirectional, adapter by Enter", port_end(0), "y1\ny", 0, "Yes", 1, false,
+      // A line end right after a key belongs to it: only a second one
+      // answers the next question (with its default).
+      {"unidirectional, adapter by Enter", port_end(0), "y1\n\ny", 0, "Yes", 1, false,
+       "unidirectional/ECP unable to switch to EPP"},
+      {"each answer with Enter", port_end(1), "y\n1\n1\ny\n", 1, "No", 1, false, "bidirectional/EPP"},
+      {"each answer with CR LF", port_end(1), "y\r\n1\r\n0\r\ny\r\n", 1, "No", 0, false, "bidirectional/EPP"},
+      {"each answer with CR, adapter by Enter", port_end(0), "y\r1\r\ry\r", 0, "Yes", 1, false,
        "unidirectional/ECP unable to switch to EPP"},
       {"unidirectional, no adapter", port_end(0), "y1Ny", 0, "No", 0, false,
        "unidirectional/ECP unable to switch to EPP"},
@@ -153,11 +160,12 @@ TEST(Mirvocfg, WrongAnswersEndWithStatusOneAndLeaveTheFile) {
     const char* message;
   };
   const Wrong cases[] = {
-      {"n", "\n\nSo disconnect it and rerun MIRVOCFG.EXE.\n"},
-      {"N", "\n\nSo disconnect it and rerun MIRVOCFG.EXE.\n"},
+      {"n", "\n\nSo disconnect it and rerun mirvocfg.\n"},
+      {"N", "\n\nSo disconnect it and rerun mirvocfg.\n"},
       {"y4", "\nWrong parallel port number.\n"},
       {"ya", "\nWrong parallel port number.\n"},
       {"y", "\nWrong parallel port number.\n"},  // no key at all
+      {"y\n\n", "\nWrong parallel port number.\n"},  // Enter alone, after the one of "y"
       {"y2", "\nNo such parallel port on this machine.\n"},
       {"y12", "\nWrong parallel cable type.\n"},
       {"y1", "\nWrong parallel cable type.\n"},
@@ -179,11 +187,14 @@ TEST(Mirvocfg, NoUsablePortEndsWithStatusOneTouchingNothing) {
   struct Machine {
     const char* what;
     bool listed;  // the system lists a port at 378, whose device is missing
+    bool usb;     // a USB printer adapter is plugged in
   };
-  for (const Machine m : {Machine{"no port", false}, Machine{"port without device", true}}) {
+  for (const Machine m : {Machine{"no port", false, false}, Machine{"port without device", true, false},
+                          Machine{"a USB printer adapter only", false, true}}) {
     SCOPED_TRACE(m.what);
     FakeSystem sys;
     if (m.listed) sys.add_port(0, "888\t1912\n");
+    if (m.usb) sys.add_usb_printer(0);
     sys.use();
     ScratchDir scratch;
     const std::string program = scratch / "mirvocfg";
@@ -199,11 +210,39 @@ TEST(Mirvocfg, NoUsablePortEndsWithStatusOneTouchingNothing) {
                        sys.paths.devices + "/parport0 is missing (load the ppdev module: modprobe ppdev).\n"
                  : "This machine is equipped with:\n\n" + no_parallel_port_message() + "\n";
     EXPECT_TRUE(run.out.ends_with(end)) << run.out;
+    EXPECT_EQ(contains(run.out, "This machine is equipped with:\n\n" + sys.paths.usb +
+                                    "/lp0 is a USB printer adapter and cannot be used: it speaks only the printer "
+                                    "protocol"),
+              m.usb)
+        << run.out;
     EXPECT_FALSE(contains(run.out, "Testing")) << run.out;
     EXPECT_EQ(read_file(scratch / "mirvo.cfg"), EXISTING_CONFIG);
     struct stat st;
     EXPECT_NE(stat((sys.root + "/run/mirvo").c_str(), &st), 0) << "no default cable made";
   }
+}
+
+// On a terminal, as a person types: every key answer followed by Return.
+// Each Return belongs to its key; none is taken as the next answer.
+TEST(Mirvocfg, OnATerminalReturnAfterAKeyBelongsToIt) {
+  Bench bench(port_end(1));
+  write_file(bench.config, EXISTING_CONFIG);
+  ASSERT_TRUE(place_program("mirvocfg", bench.dir));
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  Process p = spawn_in_session({bench.dir + "/mirvocfg"}, bench.dir,
+                               {{"MIRVO_CABLE", bench.cable}, {"MIRVODIR", ""}, {"MIRVO_CABLE_END", ""}},
+                               terminal.name(), bench.dir + "/term.out", &terminal);
+  const std::pair<const char*, char> answers[] = {
+      {"(Y/n): ", 'y'}, {"(Y/n): ", '\r'}, {"for MIRVO: ", '1'}, {"for MIRVO: ", '\r'},
+      {"(0/1): ", '1'}, {"(0/1): ", '\r'}, {"(y/N): ", 'y'},
+  };
+  for (const auto& [question, key] : answers) EXPECT_TRUE(terminal.answer(p, question, 1, key)) << question;
+  EXPECT_EQ(wait_for(p, 60), 0) << p.output();
+  EXPECT_TRUE(contains(p.output(), "\nUpdating MIRVO configuration file...Done.\n")) << p.output();
+  auto section = mirvo_section(bench.config);
+  EXPECT_TRUE(has_line(section, "Port = 278"));
+  EXPECT_TRUE(has_line(section, "CableType = 1"));
 }
 
 TEST(Mirvocfg, OnlyYesUpdatesTheFile) {

@@ -115,8 +115,8 @@ TEST(PortState, FailuresEndWith255BeforeAnyRegister) {
       {"[OTHER]\nPort = 378\nPortType = 1\n", "Error while reading/processing the config file.\n\n"},
       {"[MIRVO]\n", "Error while reading/processing the config file.\n\n"},
       {"[MIRVO]\nPort = 378\nCableType = 1\n",
-       "Invalid MIRVO configuration file. Please run MIRVOTEST for updating it.\n"},
-      {"[MIRVO]\nPortType = 1\n", "Invalid MIRVO configuration file. Please run MIRVOTEST for updating it.\n"},
+       "Invalid MIRVO configuration file. Please run mirvocfg to update it.\n"},
+      {"[MIRVO]\nPortType = 1\n", "Invalid MIRVO configuration file. Please run mirvocfg to update it.\n"},
   };
   for (const char* tool : {"mirvoout", "mirvoin"}) {
     for (const Failure& c : cases) {

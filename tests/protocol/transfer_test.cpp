@@ -214,7 +214,7 @@ TEST(Transfer, FullDiskStopsTheFileAndBothSidesGoOn) {
     EXPECT_NE(sender.find("[send -3]"), std::string::npos) << sender;
     EXPECT_NE(receiver.find("[missing " + std::to_string(size)), std::string::npos) << receiver;
     // Only the client speaks of it.
-    EXPECT_EQ(cli.output.find(receiving_client ? "Error writting the file - disk full?\n"
+    EXPECT_EQ(cli.output.find(receiving_client ? "Error writing the file - disk full?\n"
                                                : "\n<Destination disk is full>") != std::string::npos,
               true)
         << cli.output;

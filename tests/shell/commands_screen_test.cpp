@@ -338,14 +338,14 @@ TEST_P(ShellFailure, AbortRetryIgnoreDoWhatTheySay) {
   ASSERT_TRUE(shell.start());
   ASSERT_TRUE(shell.select(LEFT, {"f1", "f2", "f3"}));
   shell.keys({"F5"});
-  ASSERT_TRUE(shell.wait_for("An error occured"));
+  ASSERT_TRUE(shell.wait_for("An error occurred"));
   EXPECT_TRUE(shell.wait_for("[ Abort ]"));
   if (answer == 'r') {
     // Retry repeats the copy, which now finds room.
     ASSERT_EQ(rmdir(shell.remote("f2").c_str()), 0);
   }
   shell.keys({std::string(1, answer)});
-  ASSERT_TRUE(shell.wait_gone("An error occured"));
+  ASSERT_TRUE(shell.wait_gone("An error occurred"));
   if (answer == 'a') {
     // The rest keeps its selection; nothing after the failure is copied.
     EXPECT_TRUE(wait_until([&] { return shell.mark_of(LEFT, "f1") == " "; }, 10));
@@ -529,7 +529,7 @@ TEST(ShellEdit, AServerFileIsNotEdited) {
   write_file(shell.remote("r.txt"), "text");
   ASSERT_TRUE(shell.start_at(RIGHT, "r.txt"));
   shell.keys({"F4"});
-  EXPECT_TRUE(shell.wait_for("Remote files editting is not supported yet."));
+  EXPECT_TRUE(shell.wait_for("Remote files editing is not supported yet."));
   EXPECT_FALSE(path_exists(tools + "/args"));
 }
 
@@ -743,10 +743,10 @@ TEST(ShellFailures, SeveralFailuresOfASelectionAreSummedUpInOneBox) {
   shell.keys({"F5"});
   for (const char* name : {"big1", "big2"}) {
     // Each failure is asked about with its reason.
-    ASSERT_TRUE(shell.wait_for(std::string("An error occured with '") + name + "'."));
+    ASSERT_TRUE(shell.wait_for(std::string("An error occurred with '") + name + "'."));
     EXPECT_TRUE(shell.wait_for("4 GiB or larger")) << shell.screen().text();
     shell.keys({"i"});
-    ASSERT_TRUE(shell.wait_gone(std::string("An error occured with '") + name + "'."));
+    ASSERT_TRUE(shell.wait_gone(std::string("An error occurred with '") + name + "'."));
   }
   ASSERT_TRUE(shell.wait_for("2 of 3 not copied:")) << shell.screen().text();
   std::string box = shell.screen().text();

@@ -274,7 +274,7 @@ TEST(EditBoxScreen, F1ShowsTheKeysInAWideBoxAndEditingGoesOn) {
   EXPECT_EQ(Screen::span(rows[7], 10, 30), V + " Help for MirvoShell EditBox:");
   EXPECT_EQ(Screen::span(rows[9], 12, 52), "Navigation - arrow keys Right and Left, Home and End");
   EXPECT_EQ(Screen::span(rows[12], 12, 55), "Function keys F9, F10, Undo or Escape close the EditBox");
-  EXPECT_EQ(Screen::span(rows[13], 12, 51), "Return or Enter ends the editting box and sends the");
+  EXPECT_EQ(Screen::span(rows[13], 12, 50), "Return or Enter ends the editing box and sends the");
   EXPECT_EQ(Screen::span(rows[14], 12, 28), "entered string to MirvoShell");
   EXPECT_EQ(Screen::span(rows[16], 37, 6), "[ OK ]");  // (60 - 6) / 2 columns in
   EXPECT_TRUE(Screen::reversed(rows[16], 37, 6));

@@ -171,7 +171,9 @@ TEST(Failure, AServerGoneEndsTheShellWithTheLinkMessage) {
   stop(s.server());
   s.screen().keys({"C-r"});  // the client panel reloads locally: nothing to wait for
   s.screen().keys({"Tab", "C-r"});
-  expect_fatal_end(s, "Timeout. Please increase Timeout value in MIRVO config file.");
+  expect_fatal_end(s,
+                   "The other computer stopped answering: it may have been stopped or disconnected.\n"
+                   "Timeout. Please increase Timeout value in MIRVO config file.");
 }
 
 // Without a "[MIRVOSHELL]" section the shell writes one with the defaults.

@@ -30,7 +30,7 @@ struct FakeSystem {
   FakeSystem() {
     root = scratch_folder();
     chmod(root.c_str(), 0755);
-    paths = PpdevPaths{root + "/ports", root + "/dev", root + "/io"};
+    paths = PpdevPaths{root + "/ports", root + "/dev", root + "/io", root + "/dev/usb"};
     mkdir(paths.devices.c_str(), 0755);
     mkdir((root + "/run").c_str(), 0777);
     chmod((root + "/run").c_str(), 0777);
@@ -47,6 +47,14 @@ struct FakeSystem {
     std::ofstream(folder + "/base-addr") << base_addr;
     std::ofstream(folder + "/modes") << modes << "\n";
     std::ofstream(folder + "/devices/active") << active << "\n";
+  }
+
+  // A USB printer device usb/lp<n>. Returns its path.
+  std::string add_usb_printer(int n) {
+    mkdir(paths.usb.c_str(), 0755);
+    const std::string path = paths.usb + "/lp" + std::to_string(n);
+    std::ofstream(path) << "";
+    return path;
   }
 
   // A device file that is not a parallel port.

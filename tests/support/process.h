@@ -109,6 +109,18 @@ inline std::string scratch_folder() {
   return folders.list.back()->path();
 }
 
+// The programs the tests start, and the searches this process makes, must
+// never read or write the configuration of the person running the tests:
+// this test process gets a home folder of its own, empty, with no
+// XDG_CONFIG_HOME, before any test runs. A test that needs a fresh one per
+// program gives HOME or XDG_CONFIG_HOME in the program's environment.
+inline const std::string test_home = [] {
+  const std::string home = scratch_folder();
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  return home;
+}();
+
 // The built main program.
 inline std::string mirvo_program() { return std::string(MIRVO_BUILD_DIR) + "/mirvo"; }
 
