@@ -137,7 +137,7 @@ double shell(bool get, size_t size) {
   wait_for_file(arrives, size);
   double seconds = now() - t0;
   sleep(1);
-  type("\033[21~");  // F10
+  type("\033[21;2~");  // Shift+F10: the server ends too
   if (finish(client) < 0 || finish(server) < 0) {
     std::fprintf(stderr, "the shell's F5 (%s) failed\n", get ? "from the server" : "to the server");
     std::exit(1);
