@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,24 @@ inline pid_t start(const std::vector<std::string>& args, const std::string& dir,
   close(in);
   close(out);
   return pid;
+}
+
+// A file of `size` bytes that differ from block to block.
+inline void make_file(const std::string& path, size_t size) {
+  constexpr size_t MB = 1024 * 1024;
+  std::vector<uint32_t> chunk(MB / 4);
+  uint32_t x = 2463534242u;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  for (size_t done = 0; done < size; done += MB) {
+    for (uint32_t& w : chunk) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      w = x;
+    }
+    std::fwrite(chunk.data(), 1, std::min(MB, size - done), f);
+  }
+  std::fclose(f);
 }
 
 // Waits for `pid`; returns its peak resident size in kB (-1 when it failed).

@@ -37,23 +37,6 @@ constexpr long LIMIT_PHASES = 2000000;
 
 std::string folder, program;
 
-// A file of `size` bytes that differ from block to block.
-void make_file(const std::string& path, size_t size) {
-  std::vector<uint32_t> chunk(MB / 4);
-  uint32_t x = 2463534242u;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  for (size_t done = 0; done < size; done += MB) {
-    for (uint32_t& w : chunk) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      w = x;
-    }
-    std::fwrite(chunk.data(), 1, std::min(MB, size - done), f);
-  }
-  std::fclose(f);
-}
-
 bool same_files(const std::string& a, const std::string& b) {
   std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
   std::vector<char> ba(MB), bb(MB);

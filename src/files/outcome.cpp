@@ -37,6 +37,8 @@ void outcome_declined(const char* path, bool stopped) {
   if (stopped) stopped_by_user = true;
 }
 
+void outcome_stop() { stopped_by_user = true; }
+
 bool outcome_stopped() { return stopped_by_user; }
 
 bool outcome_has_arrived(const char* path) {

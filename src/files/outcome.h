@@ -37,6 +37,10 @@ void outcome_missed(const char* path, const std::string& reason);
 // failure, but it did not cross either.
 void outcome_declined(const char* path, bool stopped);
 
+// Records that the user stopped the work (MirvoShell's Stop?): what came
+// after was never tried.
+void outcome_stop();
+
 // Whether the user quit the transfer: what came after was never tried.
 bool outcome_stopped();
 

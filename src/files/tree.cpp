@@ -288,6 +288,11 @@ int delete_matching(const char* dir, const char* pattern) {
   int result = 0;
   while (scan_next(scan.get(), entry.get())) {
     if (!match(pattern, entry->name)) continue;
+    // MirvoShell's user may stop a long deletion; the rest stays.
+    if (stop_requested != nullptr && stop_requested()) {
+      result = -1;
+      break;
+    }
     struct stat st;
     // A link is removed itself; following it would empty what it points at.
     bool directory = lstat(entry->path, &st) == 0 && S_ISDIR(st.st_mode);

@@ -117,7 +117,8 @@ int q_overwrite(const char* path);
 
 // Deletes the entries `template_` names, directories with their contents
 // while ProcessSubDir is on (a link is removed, never followed). Returns 0
-// when all went, -1 when one could not be removed, -2 when the template's
+// when all went, -1 when one could not be removed or MirvoShell's user
+// stopped it (stop_requested; the rest stays), -2 when the template's
 // directory cannot be opened or the template is too long to hold. Asks and
 // prints nothing; the client records each entry that stayed, with the
 // reason, in the outcome.

@@ -22,6 +22,7 @@ std::atomic<int> INT_flag{0};
 std::atomic<int> LEAVE_flag{0};
 LinkStandIn* link_stand_in = nullptr;
 const ConnectFailure* connecting = nullptr;
+int (*stop_requested)() = nullptr;
 
 static_assert(std::atomic<int>::is_always_lock_free, "INT_flag is set from a signal handler");
 
@@ -160,7 +161,8 @@ void wait_for_client() { wait_for_strobe(1, "Waiting for client interrupted by u
 int user_break() {
   // The interrupt signal is the break; there is no portable way to read a
   // held modifier-key chord from a terminal.
-  return INT_flag.exchange(0);
+  if (INT_flag.exchange(0) != 0) return 1;
+  return stop_requested != nullptr ? stop_requested() : 0;
 }
 
 void catch_ctrl_c(int signal_number) {

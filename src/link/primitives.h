@@ -77,7 +77,13 @@ void wait_for_strobe(int high, const char* break_message);
 // its next block). A break from the user ends the program.
 void wait_for_client();
 
-// 1 when an interrupt signal came since the last call, else 0.
+// MirvoShell's own stop while it copies, moves or deletes (Escape or
+// Ctrl-C read as keys, then confirmed by the user): 1 when the work is to
+// stop. Null elsewhere.
+extern int (*stop_requested)();
+
+// 1 when an interrupt signal came since the last call, or MirvoShell's user
+// asked to stop (stop_requested), else 0.
 int user_break();
 
 // The handler of the interrupt, hang-up and termination signals: remembers

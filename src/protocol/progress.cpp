@@ -19,6 +19,7 @@ int shell_screen_up = 0;
 void (*shell_open_copyinfo)(const char* path, uint32_t size) = nullptr;
 void (*shell_update_copyinfo)(uint32_t pos) = nullptr;
 void (*shell_close_copyinfo)() = nullptr;
+void (*shell_count_copyinfo)(uint32_t size) = nullptr;
 
 bool shell_window_up() { return shell && shell_screen_up; }
 
@@ -27,6 +28,7 @@ void open_copyinfo(int sending, const char* path, uint32_t size) {
   copyinfo_size = size;
   copyinfo_pos = 0;
   if (shell_window_up()) {
+    if (shell_count_copyinfo) shell_count_copyinfo(size);
     if (size > 0 && shell_open_copyinfo) shell_open_copyinfo(path, size);
     return;
   }

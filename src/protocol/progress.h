@@ -22,6 +22,9 @@ extern int shell_screen_up;
 extern void (*shell_open_copyinfo)(const char* path, uint32_t size);
 extern void (*shell_update_copyinfo)(uint32_t pos);
 extern void (*shell_close_copyinfo)();
+// MirvoShell's count of the files of a copy: told of every file whose
+// display opens while its window is up, an empty one included.
+extern void (*shell_count_copyinfo)(uint32_t size);
 
 // True when transfer output belongs to MirvoShell rather than the console:
 // the Shell setting is on and the shell's screen is up.

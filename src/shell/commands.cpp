@@ -34,6 +34,7 @@
 #include "protocol/words.h"
 #include "shell/dialogs.h"
 #include "shell/names.h"
+#include "shell/progress_box.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
 #include "shell/viewer.h"
@@ -43,14 +44,7 @@ namespace mirvo {
 namespace {
 
 constexpr const char* FTP_CLIENT = "[ftp client]";
-constexpr int PROGRESS_ROWS = 4;
-constexpr int PROGRESS_COLUMNS = 60;
 constexpr int NEW_DIR_SIZE = 100;
-
-// The progress box while a file crosses, and the size of that file.
-WINDOW* pwincent = nullptr;
-PANEL* ppancent = nullptr;
-uint32_t celkova_delka = 0;
 
 // Set while a server file is copied into its private folder for a view:
 // nothing there can be overwritten, so nothing is asked.
@@ -225,50 +219,6 @@ int remove_one(const char* path, const struct stat*, int, struct FTW*) {
   return 0;
 }
 
-// The progress box's hooks.
-void close_progress() {
-  if (pwincent == nullptr) return;
-  if (ppancent != nullptr) del_panel(ppancent);
-  delwin(pwincent);
-  ppancent = nullptr;
-  pwincent = nullptr;
-  update_panels();
-}
-
-void open_progress(const char* path, uint32_t size) {
-  close_progress();
-  celkova_delka = size;
-  int width = std::min(PROGRESS_COLUMNS, COLS);
-  pwincent = newwin(PROGRESS_ROWS, width, std::max(0, (LINES - 5) / 2), (COLS - width) / 2);
-  if (pwincent == nullptr) return;
-  ppancent = new_panel(pwincent);
-  box(pwincent, 0, 0);
-  mvwaddstr(pwincent, 1, 1, screen_text(path, width - 2).c_str());
-  update_panels();
-  doupdate();
-}
-
-// The bar's first `cells` cells as full blocks; where the terminal's
-// character set has no such character, the curses block stands in.
-void draw_bar(int cells) {
-  if (MB_CUR_MAX > 1) {
-    const wchar_t full_block[] = {L'\u2588', L'\0'};
-    cchar_t block;
-    setcchar(&block, full_block, A_NORMAL, 0, nullptr);
-    mvwhline_set(pwincent, 2, 1, &block, cells);
-  } else {
-    mvwhline(pwincent, 2, 1, ACS_BLOCK, cells);
-  }
-}
-
-void update_progress(uint32_t pos) {
-  if (pwincent == nullptr) return;
-  int cells = progress_cells(pos, celkova_delka, getmaxx(pwincent) - 2);
-  if (cells > 0) draw_bar(cells);
-  update_panels();
-  doupdate();
-}
-
 int ask_overwrite(const char* path) {
   if (viewing_copy) return 0;
   std::string question = "File '" + std::string(path) + "' already exists. Do you want to overwrite it?";
@@ -278,7 +228,10 @@ int ask_overwrite(const char* path) {
     case MB_NO:
       return 0;
     default:
-      return -1;  // Cancel, or no box could be shown: nothing is overwritten
+      // Cancel, or no box could be shown: nothing is overwritten, and the
+      // rest of the selection is not tried either.
+      work_stop();
+      return -1;
   }
 }
 
@@ -340,12 +293,6 @@ int make_view_folder(const char* temp_dir, char* folder, size_t size) {
 }
 
 void remove_view_folder(const char* folder) { nftw(folder, remove_one, 16, FTW_DEPTH | FTW_PHYS); }
-
-int progress_cells(uint32_t pos, uint32_t total, int width) {
-  if (total == 0 || width <= 0) return 0;
-  uint64_t cells = uint64_t{std::min(pos, total)} * static_cast<uint64_t>(width) / total;
-  return static_cast<int>(cells);
-}
 
 int execute_command(const char* command, const char* argument) {
   if (blank(command)) {
@@ -409,9 +356,53 @@ std::string failure_report(const char* name, const char* verb, int failed, int h
   return text;
 }
 
+namespace {
+
+// The entries an operation acts on: the selected ones, or else the one
+// under the cursor (none when that is "..", after saying why).
+std::vector<int> chosen_entries(Panel& panel) {
+  std::vector<int> chosen;
+  for (int j = 0; j < panel.count; ++j)
+    if (panel.selected[j]) chosen.push_back(j);
+  if (!chosen.empty() || panel.cursor < 0 || panel.cursor >= panel.count) return chosen;
+  if (is_parent_entry(panel, panel.cursor))
+    tell("The '..' stands for parent dir. You can't copy nor delete it.");
+  else
+    chosen.push_back(panel.cursor);
+  return chosen;
+}
+
+// Starts the progress box's work over `chosen`: a copy or move counts the
+// files and bytes the panels and a scan of this computer's folders know.
+std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
+  std::vector<EntryPlan> plans(chosen.size());
+  int64_t files = 0;
+  uint64_t bytes = 0;
+  int unknown = 0;
+  if (operation != mazat) {
+    for (size_t k = 0; k < chosen.size(); ++k) {
+      plans[k] = plan_entry(panel, chosen[k]);
+      files += plans[k].files;
+      bytes += plans[k].bytes;
+      if (!plans[k].known) ++unknown;
+    }
+  }
+  work_begin(static_cast<int>(chosen.size()), files, bytes, unknown);
+  return plans;
+}
+
+}  // namespace
+
 void process_entries(Panel& panel, EntryOperation operation) {
   if (refused_in_drive_list(panel)) return;
   const char* verb = operation == mazat ? "deleted" : operation == presouvat ? "moved" : "copied";
+  const bool selection = std::any_of(panel.selected, panel.selected + panel.count, [](int s) { return s != 0; });
+  const std::vector<int> chosen = chosen_entries(panel);
+  if (chosen.empty()) {
+    vypis_podpis(panel);
+    return;
+  }
+  const std::vector<EntryPlan> plans = begin_work(panel, operation, chosen);
   int done = 0;
   // The whole operation's failures, for one box at its end.
   std::vector<Missed> misses;
@@ -422,19 +413,30 @@ void process_entries(Panel& panel, EntryOperation operation) {
     if (result > 0 && !outcome_misses().empty()) result = -1;  // a failure next to a skip is still one
     return result;
   };
-  for (int j = 0; j < panel.count; ++j) {
-    if (!panel.selected[j]) continue;
-    int result = run(j);
+  int result = 0;
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    int j = chosen[k];
+    if (work_check_stop()) break;
+    work_entry(plans[k]);
+    result = run(j);
+    work_entry_done();
+    // Stopped by the user: no question about what the stop cut short; an
+    // entry cut short stays selected, as do the ones never tried.
+    if (work_stopped() && result != 0) break;
+    if (!selection) break;
     while (result < 0) {
       std::string question = "An error occurred with '" + std::string(vyjisti_jmeno(panel, j)) + "'.\n" +
                              failure_report(vyjisti_jmeno(panel, j), verb, static_cast<int>(outcome_misses().size()),
                                             outcome_handled(), outcome_misses());
       int answer = MessageBox(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
       if (answer == MB_RETRY) {
+        work_entry(plans[k]);
         result = run(j);
+        work_entry_done();
       } else if (answer == MB_IGNORE) {
         break;
       } else {
+        work_end();
         vypis_podpis(panel);  // the entries done so far are no longer selected
         return;
       }
@@ -448,11 +450,15 @@ void process_entries(Panel& panel, EntryOperation operation) {
     int row = j - panel.top;
     if (row >= 0 && row < page_rows()) prekresli_radek(panel, row);
     ++done;
+    if (work_stopped()) break;
   }
-  if (done == 0 && panel.cursor >= 0 && panel.cursor < panel.count) {
-    if (is_parent_entry(panel, panel.cursor)) {
-      tell("The '..' stands for parent dir. You can't copy nor delete it.");
-    } else if (run(panel.cursor) != 0 && !outcome_misses().empty()) {
+  work_end();
+  if (work_stopped()) {
+    if (!selection && result == 0) done = 1;
+    prekresli_stranku(panel);
+    tell(work_stop_report(verb, done).c_str());
+  } else if (!selection) {
+    if (result != 0 && !outcome_misses().empty()) {
       prekresli_stranku(panel);
       tell(failure_report(vyjisti_jmeno(panel, panel.cursor), verb, static_cast<int>(outcome_misses().size()),
                           outcome_handled(), outcome_misses())
@@ -530,10 +536,7 @@ void make_directory(Panel& panel) {
 
 void set_shell_hooks(bool on) {
   shell_q_overwrite = on ? ask_overwrite : nullptr;
-  shell_open_copyinfo = on ? open_progress : nullptr;
-  shell_update_copyinfo = on ? update_progress : nullptr;
-  shell_close_copyinfo = on ? close_progress : nullptr;
-  if (!on) close_progress();
+  set_progress_hooks(on);
 }
 
 }  // namespace mirvo

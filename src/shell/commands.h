@@ -48,8 +48,8 @@ void process_entries(Panel& panel, EntryOperation operation);
 void view_file(Panel& panel);
 void edit_file(Panel& panel);
 void make_directory(Panel& panel);
-// Points the transfer code's progress and overwrite hooks at the shell's
-// boxes (`on` true) or back to the console.
+// Points the transfer code's progress and overwrite hooks and the user's
+// stop at the shell's boxes (`on` true) or back to the console.
 void set_shell_hooks(bool on);
 
 // The template that names exactly the entry `name` in the current
@@ -74,9 +74,5 @@ int make_view_folder(const char* temp_dir, char* folder, size_t size);
 // Removes the folder `folder` with everything in it, never following a link
 // out of it.
 void remove_view_folder(const char* folder);
-
-// Full cells of a progress bar `width` cells long after `pos` of `total`
-// bytes: pos * width / total, truncated, without overflow for any size.
-int progress_cells(uint32_t pos, uint32_t total, int width);
 
 }  // namespace mirvo

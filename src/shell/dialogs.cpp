@@ -104,7 +104,9 @@ void close_box(WINDOW* window, PANEL* panel) {
 
 bool is_enter_key(int key) { return key == '\n' || key == '\r' || key == KEY_ENTER; }
 
-bool is_cancel_key(int key) { return key == KEY_ESCAPE || key == KEY_F(9) || key == KEY_F(10) || key == KEY_UNDO; }
+bool is_cancel_key(int key) {
+  return key == KEY_ESCAPE || key == KEY_CTRL_C || key == KEY_F(9) || key == KEY_F(10) || key == KEY_UNDO;
+}
 
 int FormatTextToBox(char* text, int width) {
   int length = static_cast<int>(std::strlen(text));
@@ -182,6 +184,7 @@ int MessageBox(const char* text, int type) {
     doupdate();
     int key = wgetch(pwinalert);
     failed = key == ERR ? failed + 1 : 0;
+    if (key == KEY_CTRL_C) key = KEY_ESCAPE;
     if (key == KEY_RIGHT || key == '\t') {
       current = (current + 1) % buttons.count;
     } else if (key == KEY_LEFT) {

@@ -15,8 +15,8 @@ enum : int { MB_OK = 1, MB_CANCEL = 2, MB_YES = 3, MB_NO = 4, MB_RETRY = 5, MB_A
 // True for the keys that accept what is highlighted or typed: Enter,
 // Return and the keypad's Enter.
 bool is_enter_key(int key);
-// True for the keys that close a box or a menu without a choice: Escape,
-// F9, F10 and Undo.
+// True for the keys that close a box or a menu without a choice: Escape
+// (and Ctrl-C, which acts as it), F9, F10 and Undo.
 bool is_cancel_key(int key);
 
 // Button sets (the low four bits of a message box type).

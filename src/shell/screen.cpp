@@ -72,7 +72,9 @@ int start_screen() {
   noecho();
   int before = curs_set(0);
   original_cursor = before == ERR || before == 0 ? 1 : before;
-  cbreak();
+  // Ctrl-C as a key, not a signal: what it does depends on what is on the
+  // screen. External commands get the terminal's own mode back.
+  raw();
   keypad(stdscr, TRUE);
   set_escdelay(ESCAPE_WAIT_MS);
   learn_keypad_enter();

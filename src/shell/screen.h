@@ -32,6 +32,9 @@ void end_screen();
 bool screen_started();
 
 constexpr int KEY_ESCAPE = 27;
+// Ctrl-C arrives as a key while the screen is up: a box takes it as its
+// Escape, a copy, move or delete asks whether to stop, the idle shell ends.
+constexpr int KEY_CTRL_C = 3;
 
 // A terminal whose input is gone answers every read at once: after this
 // many failed reads in a row a reader stops waiting for keys.

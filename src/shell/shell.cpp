@@ -21,6 +21,7 @@
 #include "shell/dialogs.h"
 #include "shell/menu.h"
 #include "shell/panels.h"
+#include "shell/progress_box.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
 
@@ -214,6 +215,7 @@ void leave(uint16_t word) {
 void act(int key) {
   Panel& panel = active();
   if (key == KEY_RESIZE) return lay_out();
+  if (key == KEY_CTRL_C) errexit("MirvoShell interrupted by user.");
   if (key == KEY_F(10)) return leave(M_LQUIT);
   if (key == shift_f10_key()) return leave(M_QUIT);
   if (!panel_shown(panel)) return;  // nothing to act on while the frame is not shown
@@ -310,8 +312,8 @@ void act(int key) {
 }
 
 // One key from the active panel's window, or ERR when none came in time.
-// Signals are looked at between reads: Ctrl-C ends the program, a hang-up
-// or termination leaves as F10 does.
+// Signals are looked at between reads: an interrupt ends the program, as
+// Ctrl-C typed does; a hang-up or termination leaves as F10 does.
 int next_key(int* failed_reads) {
   // A hang-up raises both flags: it leaves quietly, before Ctrl-C is asked.
   if (LEAVE_flag.load()) {
@@ -342,6 +344,7 @@ void do_shell() {
     return;
   }
   init_menu();
+  relayout_screen = lay_out;
   set_shell_hooks(true);
   quit = false;
   aktivni = 0;
@@ -356,6 +359,7 @@ void do_shell() {
   }
   konec_menu();
   set_shell_hooks(false);
+  relayout_screen = nullptr;
   drop_windows();
   end_screen();
 }

@@ -135,6 +135,7 @@ int read_key(WINDOW* window) {
   doupdate();
   for (int failed = 0; failed < MAX_FAILED_READS; ++failed) {
     int key = wgetch(window);
+    if (key == KEY_CTRL_C) return KEY_ESCAPE;  // leaves, or cancels a prompt
     if (key != ERR) return key;
   }
   return ERR;

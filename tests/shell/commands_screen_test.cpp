@@ -559,7 +559,7 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   write_file(shell.local("big.bin"), data);
   ASSERT_TRUE(shell.start_at(LEFT, "big.bin"));
   shell.keys({"F5"});
-  // 4 rows of 60 columns at row (25 - 5) / 2, column (80 - 60) / 2.
+  // 8 rows of 60 columns at row (25 - 8 - 1) / 2, column (80 - 60) / 2.
   const std::string block = "\xe2\x96\x88";
   bool boxed = false, partial = false;
   std::string last_bar;
@@ -573,9 +573,9 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
       [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         auto cells = shell.screen().cells();
-        if (cells.size() > 13 && Screen::span(cells[11], 11, 8) == "big.bin ") {
-          boxed = Screen::span(cells[10], 10, 1) == "\xe2\x94\x8c" && Screen::span(cells[13], 69, 1) == "\xe2\x94\x98";
-          std::string bar = Screen::span(cells[12], 11, 58);
+        if (cells.size() > 15 && Screen::span(cells[9], 11, 8) == "big.bin ") {
+          boxed = Screen::span(cells[8], 10, 1) == "\xe2\x94\x8c" && Screen::span(cells[15], 69, 1) == "\xe2\x94\x98";
+          std::string bar = Screen::span(cells[10], 11, 58);
           last_bar = bar;
           int full = 0;
           for (size_t at = bar.find(block); at != std::string::npos; at = bar.find(block, at + 1)) ++full;
@@ -588,7 +588,7 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   EXPECT_TRUE(partial) << last_bar;
   ASSERT_TRUE(wait_until(arrived, 80));
   // The box goes with the transfer.
-  EXPECT_TRUE(wait_until([&] { return Screen::span(shell.screen().cells()[11], 11, 8) != "big.bin "; }, 20));
+  EXPECT_TRUE(wait_until([&] { return Screen::span(shell.screen().cells()[9], 11, 8) != "big.bin "; }, 20));
   EXPECT_TRUE(read_file(shell.remote("big.bin")) == data);
 }
 

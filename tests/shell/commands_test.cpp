@@ -2,6 +2,7 @@
 // entry exactly, the hand-over of a name to an external command, the
 // private folder of a server file's view, and the progress bar's length.
 #include "shell/commands.h"
+#include "shell/progress_box.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,68 @@
+// progress_box.h — what MirvoShell shows while it copies, moves or deletes,
+// and how the user stops it: the progress box with the file's name, its
+// bytes, percent, rate and time left and, for more than one file, the
+// file's number and the overall bytes; Escape or Ctrl-C ask "Stop?".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/panels.h"
+
+namespace mirvo {
+
+// What one entry of a copy or move holds, as far as it is known before it
+// runs: its files and their bytes (a file: itself; a folder of this
+// computer: what a scan finds, when ProcessSubDir is on). A server folder
+// is not known (`known` false): its files are counted as they come.
+struct EntryPlan {
+  int64_t files = 0;
+  uint64_t bytes = 0;
+  bool known = true;
+};
+EntryPlan plan_entry(Panel& panel, int index);
+
+// Starts a copy, move or delete of `entries` entries whose plans add up to
+// `files` files of `bytes` bytes, `unknown` of the entries not known
+// beforehand. The box opens with the first file that crosses and stays up
+// until work_end; keys typed meanwhile go to it.
+void work_begin(int entries, int64_t files, uint64_t bytes, int unknown);
+// The entry about to run, and its end: what its plan held counts as done
+// then (skipped files too), what a server folder brought counts as known.
+void work_entry(const EntryPlan& plan);
+void work_entry_done();
+// Closes the box. When the terminal was resized meanwhile, the whole
+// screen is laid out anew (through relayout_screen).
+void work_end();
+
+// Looks at the keys typed, at a point where nothing crosses the link:
+// Escape or Ctrl-C ask "Stop?" in a box. True once the work is to stop.
+bool work_check_stop();
+// True once the user stopped the work (Yes to "Stop?", or Cancel in the
+// overwrite question).
+bool work_stopped();
+void work_stop();
+// The box's text after a stop: "Stopped: 1 of 3 entries copied." and, when
+// files crossed, how many.
+std::string work_stop_report(const char* verb, int done);
+
+// Lays the whole screen out for the terminal's present size; set by the
+// shell's start.
+extern void (*relayout_screen)();
+
+// Points the transfer code's progress hooks and the user's stop at the
+// box (`on` true), or takes them away.
+void set_progress_hooks(bool on);
+
+// The box's texts. "5242880 of 16777216 bytes  31%" (no percent when
+// `total` is not known yet: `exact` false); a rate as "812.5 kB/s"; a time
+// as "0:07" or "1:02:03" ("--:--" for an unknown or absurd time).
+std::string amount_text(uint64_t done, uint64_t total, bool exact = true);
+std::string rate_text(double bytes_per_second);
+std::string time_text(double seconds);
+
+// Full cells of a progress bar `width` cells long after `pos` of `total`
+// bytes: pos * width / total, truncated, without overflow for any size.
+int progress_cells(uint64_t pos, uint64_t total, int width);
+
+}  // namespace mirvo
