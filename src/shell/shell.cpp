@@ -88,6 +88,9 @@ void lay_out() {
     update_screen(true);
     return;
   }
+  // Under any box that is open while the size changes.
+  bottom_panel(ppanr);
+  bottom_panel(ppanl);
   left.window = pwinl;
   right.window = pwinr;
   for (Panel* panel : {&left, &right})
@@ -199,8 +202,8 @@ void toggle_under_cursor(Panel& panel) {
 }
 
 void reload_both_from_paths() {
-  obnov_soucasne(left);
-  obnov_soucasne(right);
+  reload_keeping_cursor(left);
+  reload_keeping_cursor(right);
 }
 
 void leave(uint16_t word) {
@@ -334,6 +337,7 @@ void do_shell() {
   }
   init_menu();
   set_shell_hooks(true);
+  lay_out_screen = lay_out;
   quit = false;
   aktivni = 0;
   lay_out();
@@ -347,6 +351,7 @@ void do_shell() {
   }
   konec_menu();
   set_shell_hooks(false);
+  lay_out_screen = nullptr;
   drop_windows();
   end_screen();
 }

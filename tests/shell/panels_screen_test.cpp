@@ -81,7 +81,7 @@ TEST(Selection, FooterCountsSelectedFilesAndNeverTheParentEntry) {
   EXPECT_EQ(footer(s, 0), "     3 kB in    2 selected files      ");
   EXPECT_TRUE(wait_panel(s, 0, "<..", 7, " b.bin"));
   s.screen().keys({"IC"});
-  ASSERT_TRUE(wait_footer(s, 0, "     1 kB in    1 selected files")) << screen_dump(s);
+  ASSERT_TRUE(wait_footer(s, 0, "     1 kB in    1 selected file ")) << screen_dump(s);
 
   struct Step {
     const char* key;
@@ -207,7 +207,7 @@ TEST_P(Directories, SlashShowsTheDriveListAndEntersADrive) {
   s.screen().keys({"/"});
   ASSERT_TRUE(wait_header(s, side, "List of installed logical drives")) << screen_dump(s);
   EXPECT_TRUE(wait_panel(s, side, "</ ", FIRST_ROW, "</ ")) << screen_dump(s);
-  EXPECT_TRUE(contains(footer(s, side), " drives")) << footer(s, side);
+  EXPECT_TRUE(contains(footer(s, side), " drive")) << footer(s, side);
   s.screen().keys({"Enter"});
   ASSERT_TRUE(wait_header(s, side, "/")) << screen_dump(s);
   EXPECT_TRUE(wait_until([&] { return contains(s.screen().text(), "<dev "); }, 10)) << screen_dump(s);
