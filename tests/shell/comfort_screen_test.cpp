@@ -219,7 +219,9 @@ TEST(Footer, FiguresStayWholeOnANarrowTerminal) {
     std::string footer = Screen::span(s.screen().cells()[12], side * 20 + 1, 18);
     footer.erase(footer.find_last_not_of(' ') + 1);
     EXPECT_TRUE(std::regex_match(footer, whole)) << footer;
-    if (side == 0) EXPECT_TRUE(std::regex_search(footer, std::regex(R"(^1k? 1(f| file))"))) << footer;
+    if (side == 0) {
+      EXPECT_TRUE(std::regex_search(footer, std::regex(R"(^1k? 1(f| file))"))) << footer;
+    }
   }
 }
 
