@@ -53,6 +53,20 @@ bool wait_footer(ShellSession& s, int side, const std::string& start) {
   return wait_until([&] { return footer(s, side).rfind(start, 0) == 0; }, 10);
 }
 
+// `text` without its padding: leading blanks gone, runs of blanks as one.
+std::string unpadded(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  return out;
+}
+
+// wait_footer for a totals line, which gives up its padding where the free
+// space needs the room.
+bool wait_totals(ShellSession& s, int side, const std::string& start) {
+  return wait_until([&] { return unpadded(footer(s, side)).rfind(unpadded(start), 0) == 0; }, 10);
+}
+
 std::string header(ShellSession& s, int side) { return panel_row(s, side, 2); }
 
 bool wait_header(ShellSession& s, int side, const std::string& text) {
@@ -358,8 +372,8 @@ TEST(Footer, SaysAListingMayBeCutAndByWhat) {
     make_numbered(s.client_dir(), c.client_files);
     make_numbered(s.server_dir(), c.server_files);
     ASSERT_TRUE(s.start());
-    EXPECT_TRUE(wait_footer(s, 0, c.left)) << screen_dump(s);
-    EXPECT_TRUE(wait_footer(s, 1, c.right)) << screen_dump(s);
+    EXPECT_TRUE(wait_totals(s, 0, c.left)) << screen_dump(s);
+    EXPECT_TRUE(wait_totals(s, 1, c.right)) << screen_dump(s);
     EXPECT_TRUE(wait_panel(s, 0, "<..", FIRST_ROW, "<..")) << screen_dump(s);
     EXPECT_EQ(panel_row(s, 0, FIRST_ROW + 1).substr(0, 6), " f0000");
     EXPECT_EQ(panel_row(s, 1, FIRST_ROW + 1).substr(0, 6), " f0000");

@@ -73,12 +73,18 @@ TEST_P(Frame, StandsWhereThePersonExpectsIt) {
   // size field and the date.
   EXPECT_EQ(Screen::span(cells[5], 1 + 1 + (half - 24), 11), "      1000 ");
   EXPECT_EQ(Screen::span(cells[rows - 5], 1, width), std::string(width, ' '));
-  // Footers: the totals lines, one file said as one.
-  EXPECT_EQ(Screen::span(cells[rows - 3], 1, 23), "     1 kB in    1 file, ");
-  EXPECT_EQ(Screen::span(cells[rows - 3], half + 1, 23), "     0 kB in    1 file, ");
+  // Footers: the totals lines, one file said as one; where the free space
+  // needs the room, the padding goes first.
+  EXPECT_TRUE(std::regex_search(Screen::span(cells[rows - 3], 1, width), std::regex("^ *1 kB in +1 file, +\\d+ kB free")))
+      << Screen::span(cells[rows - 3], 1, width);
+  EXPECT_TRUE(std::regex_search(Screen::span(cells[rows - 3], half + 1, width),
+                                std::regex("^ *0 kB in +1 file, +\\d+ kB free")))
+      << Screen::span(cells[rows - 3], half + 1, width);
   // The function-key bar, COLS - 1 characters.
   std::string bar = "  F2=FTP F3=View F4=Edit F5=Copy F6=Move F7=MkDir F8=Delete F9=Menu F10=LQuit ";
-  EXPECT_EQ(Screen::span(cells[rows - 1], 0, columns - 1), padded(bar, columns - 1).substr(0, columns - 1));
+  // (Blanks in the terminal's own colours at a row's end are not read back.)
+  EXPECT_EQ(padded(Screen::span(cells[rows - 1], 0, columns - 1), columns - 1),
+            padded(bar, columns - 1).substr(0, columns - 1));
   s.screen().keys({"F10"});
   EXPECT_EQ(s.client_exit(), 0);
 }
@@ -168,7 +174,7 @@ TEST(Resize, LaysTheScreenOutAgainAndSaysWhenItIsTooSmall) {
                  Screen::span(cells[1], half - 1, 2) == TR + TL && Screen::span(cells[rows - 2], half - 1, 2) == BR + BL &&
                  Screen::span(cells[1], half + 2, 8) == " Server " && Screen::reversed(cells[1], 2, 8) &&
                  Screen::span(cells[5], 1, 9) == " kept.txt" && Screen::reversed(cells[5], 1, half - 2) &&
-                 Screen::span(cells[rows - 3], half + 1, 10) == "     0 kB ";
+                 contains(Screen::span(cells[rows - 3], half + 1, 10), "0 kB ");
         },
         10);
   };
