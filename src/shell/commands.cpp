@@ -180,12 +180,8 @@ bool regular_file_here(const char* name) {
 // Shows the server's file at `index` through a copy in a private folder
 // inside TempDir, then removes the copy and the folder.
 void view_remote(Panel& panel, int index, const std::string& name) {
-  if (path_to_temp[0] == '\0') {
-    tell("Path to TMP is not set!");
-    return;
-  }
   char folder[PATH_BUF];
-  if (make_view_folder(path_to_temp, folder, sizeof folder) != 0) {
+  if (make_view_folder(temp_folder(), folder, sizeof folder) != 0) {
     tell("Can not make a folder for the copy in TempDir.");
     return;
   }
@@ -503,9 +499,10 @@ void edit_file(Panel& panel) {
       tell("Can not change to that directory.");
       return;
     }
-    execute_command(path_to_editor, name.c_str());
+    execute_command(editor_command(), name.c_str());
   }
-  prekresli_stranku(panel);
+  // The editor may have changed, made or removed files.
+  reload_keeping_cursor(panel);
 }
 
 void make_directory(Panel& panel) {

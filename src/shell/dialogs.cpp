@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/names.h"
 #include "shell/screen.h"
@@ -71,18 +73,45 @@ int sequence_length(unsigned char lead) {
   return 1;
 }
 
-// Draws the wrapped lines of `lines` (count of them) at rows 1 on, column 2.
-void draw_lines(WINDOW* window, const char* lines, int count, int width) {
-  for (int i = 0; i < count; ++i) {
-    mvwaddstr(window, 1 + i, 2, screen_text(lines, width).c_str());
-    lines += std::strlen(lines) + 1;
+// Draws `lines` at rows 1 on, column 2.
+void draw_lines(WINDOW* window, const std::vector<std::string>& lines, int width) {
+  for (size_t i = 0; i < lines.size(); ++i) mvwaddstr(window, 1 + static_cast<int>(i), 2, screen_text(lines[i], width).c_str());
+}
+
+// Screen columns of `text`.
+int columns_of(std::string_view text) {
+  int used = 0;
+  screen_text(text, static_cast<int>(text.size()) * 2 + 2, &used);
+  return used;
+}
+
+// Where a box of `height` x `width` stands: centred, `lift` rows above the
+// middle's rounding, never off the top or left edge.
+int box_row(int height, int lift) { return std::max((LINES - height - lift) / 2, 0); }
+int box_column(int width) { return std::max((COLS - width) / 2, 0); }
+
+// After a new terminal size: gives the box its full size again (the
+// library may have cut it to the old screen), centres it, and clears it
+// for a full redraw, border included. Returns false while it cannot be put
+// whole on the screen; it then stays as it is.
+bool follow_size(WINDOW* window, PANEL* panel, int height, int width, int lift) {
+  if (height > LINES || width > COLS) return false;
+  if (getmaxy(window) != height || getmaxx(window) != width) {
+    // Moved into room first, so the full size fits where it stands.
+    move_panel(panel, 0, 0);
+    wresize(window, height, width);
   }
+  move_panel(panel, box_row(height, lift), box_column(width));
+  wattrset(window, A_NORMAL);
+  werase(window);
+  box(window, 0, 0);
+  return true;
 }
 
 // A box window with its panel and the single-line border, or null when the
 // screen has no room for it.
-WINDOW* open_box(int height, int width, int row, int column, PANEL** panel) {
-  WINDOW* window = newwin(height, width, std::max(row, 0), std::max(column, 0));
+WINDOW* open_box(int height, int width, int lift, PANEL** panel) {
+  WINDOW* window = newwin(height, width, box_row(height, lift), box_column(width));
   if (window == nullptr) return nullptr;
   *panel = new_panel(window);
   if (*panel == nullptr) {
@@ -108,37 +137,103 @@ bool is_cancel_key(int key) {
   return key == KEY_ESCAPE || key == KEY_CTRL_C || key == KEY_F(9) || key == KEY_F(10) || key == KEY_UNDO;
 }
 
-int FormatTextToBox(char* text, int width) {
-  int length = static_cast<int>(std::strlen(text));
-  if (width >= length) return 1;
-  int lines = 0;
-  int start = 0;
-  int last = -1;  // the last break character seen in the current line
-  int scan = 0;
+namespace {
+
+// One line of a wrapped text: bytes [begin, end) of it; the next line
+// starts at `next` (past a dropped break character or a dropped character
+// at a hard cut).
+struct Piece {
+  size_t begin, end, next;
+};
+
+// The wrapping shared by the boxes and FormatTextToBox, counting screen
+// columns of whole characters (UTF-8 as the terminal shows it). A word
+// longer than the line is cut hard before the character that would not
+// fit; `drop_at_hard_cut` drops that character, as the in-place form must
+// to have room for its terminator.
+std::vector<Piece> wrap_pieces(std::string_view text, int width, bool drop_at_hard_cut) {
+  // The column where each character starts, and where the text ends.
+  std::vector<int> column(text.size() + 1, 0);
+  std::vector<bool> starts(text.size() + 1, false);
+  int at_column = 0;
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    size_t length = utf8_decode(text, at, &code);
+    if (length == 0) length = 1;
+    int cells = 0;
+    screen_text(text.substr(at, length), 2, &cells);
+    starts[at] = true;
+    for (size_t k = at; k < at + length; ++k) column[k] = at_column;
+    at_column += cells;
+    at += length;
+  }
+  column[text.size()] = at_column;
+  starts[text.size()] = true;
+  auto columns = [&](size_t from, size_t to) { return column[to] - column[from]; };
+  auto next_start = [&](size_t at) {
+    do ++at;
+    while (at < text.size() && !starts[at]);
+    return at;
+  };
+
+  std::vector<Piece> pieces;
+  const size_t length = text.size();
+  if (columns(0, length) <= width) return {{0, length, length}};
+  size_t start = 0, scan = 0;
+  long last = -1;  // the last break character seen in the current line
   while (start < length) {
-    int next = scan;
+    size_t next = scan;
     while (next < length && !is_break(text[next])) ++next;
-    if (next == length && length - start <= width) {
-      ++lines;  // the final piece fits
+    if (next == length && columns(start, length) <= width) {
+      pieces.push_back({start, length, length});  // the final piece fits
       break;
     }
-    if (next < length && text[next] != '\n' && next - start < width) {
-      last = next;
+    if (next < length && text[next] != '\n' && columns(start, next) < width) {
+      last = static_cast<long>(next);
       scan = next + 1;
       continue;
     }
-    int cut;
-    if (next < length && next - start <= width)
-      cut = next;
-    else if (last >= start)
-      cut = last;
-    else
-      cut = start + width;  // a word longer than the line
-    text[cut] = '\0';
-    ++lines;
-    start = scan = cut + 1;
+    Piece piece{};
+    if (next < length && columns(start, next) <= width) {
+      piece = {start, next, next + 1};
+    } else if (last >= static_cast<long>(start)) {
+      piece = {start, static_cast<size_t>(last), static_cast<size_t>(last) + 1};
+    } else {
+      // A word longer than the line: cut before the first character that
+      // would pass the width (but take one, however wide).
+      size_t cut = start;
+      while (cut < length && columns(start, next_start(cut)) <= width) cut = next_start(cut);
+      if (cut == start) cut = next_start(start);
+      piece = {start, cut, drop_at_hard_cut && cut < length ? next_start(cut) : cut};
+    }
+    pieces.push_back(piece);
+    start = scan = piece.next;
     last = -1;
   }
+  return pieces;
+}
+
+}  // namespace
+
+int FormatTextToBox(char* text, int width) {
+  std::string_view whole(text);
+  std::vector<Piece> pieces = wrap_pieces(whole, width, true);
+  if (pieces.size() == 1 && pieces[0].end == whole.size()) return 1;
+  // The lines, each ended by a terminator; every one replaces at least one
+  // dropped byte, so they fit where the text was.
+  std::string lines;
+  for (const Piece& piece : pieces) {
+    lines.append(whole.substr(piece.begin, piece.end - piece.begin));
+    lines += '\0';
+  }
+  std::memcpy(text, lines.data(), lines.size());
+  return static_cast<int>(pieces.size());
+}
+
+std::vector<std::string> wrap_text(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  for (const Piece& piece : wrap_pieces(text, width, false))
+    lines.emplace_back(text.substr(piece.begin, piece.end - piece.begin));
   return lines;
 }
 
@@ -152,17 +247,18 @@ int MessageBox(const char* text, int type) {
   if (set < 1 || set > 6) return 0;
   const ButtonSet& buttons = BUTTON_SETS[set];
 
-  std::string copy(text);
   int labels = 0;
   for (int i = 0; i < buttons.count; ++i) labels += static_cast<int>(std::strlen(buttons.buttons[i].label));
-  int width = std::max(static_cast<int>(copy.size()) + 4, labels + 2 * buttons.count + 2);
+  int width = std::max(columns_of(text) + 4, labels + 2 * buttons.count + 2);
   width = std::min(width, MAX_BOX_WIDTH);
-  int count = FormatTextToBox(copy.data(), width - 4);
-  int height = count + 4;
+  const std::vector<std::string> lines = wrap_text(text, width - 4);
+  const int count = static_cast<int>(lines.size());
+  const int height = count + 4;
+  constexpr int LIFT = 1;  // a message box stands one row higher than an edit box
 
-  pwinalert = open_box(height, width, (LINES - height - 1) / 2, (COLS - width) / 2, &ppanalert);
+  pwinalert = open_box(height, width, LIFT, &ppanalert);
   if (pwinalert == nullptr) return 0;
-  draw_lines(pwinalert, copy.c_str(), count, width - 4);
+  draw_lines(pwinalert, lines, width - 4);
 
   int columns[3];
   int gap = (width - labels) / (buttons.count + 1);
@@ -174,7 +270,12 @@ int MessageBox(const char* text, int type) {
   int current = type >> 4;
   if (current < 0 || current >= buttons.count) current = 0;
   int chosen = -1;
+  int size_seen = resize_count();
   for (int failed = 0; chosen < 0 && failed < MAX_FAILED_READS;) {
+    if (size_seen != resize_count() && follow_size(pwinalert, ppanalert, height, width, LIFT)) {
+      size_seen = resize_count();
+      draw_lines(pwinalert, lines, width - 4);
+    }
     for (int i = 0; i < buttons.count; ++i) {
       if (i == current) wattron(pwinalert, A_REVERSE);
       mvwaddstr(pwinalert, count + 2, columns[i], buttons.buttons[i].label);
@@ -185,7 +286,9 @@ int MessageBox(const char* text, int type) {
     int key = wgetch(pwinalert);
     failed = key == ERR ? failed + 1 : 0;
     if (key == KEY_CTRL_C) key = KEY_ESCAPE;
-    if (key == KEY_RIGHT || key == '\t') {
+    if (key == KEY_RESIZE) {
+      follow_resize();
+    } else if (key == KEY_RIGHT || key == '\t') {
       current = (current + 1) % buttons.count;
     } else if (key == KEY_LEFT) {
       current = (current + buttons.count - 1) % buttons.count;
@@ -206,55 +309,80 @@ int MessageBox(const char* text, int type) {
   return chosen < 0 ? 0 : buttons.buttons[chosen].value;
 }
 
+namespace {
+
+// The byte where the character before `at` starts.
+int previous_start(const char* text, int at) {
+  while (at > 0 && continues(text[--at])) {
+  }
+  return at;
+}
+
+}  // namespace
+
 int EditBox(const char* title, const char* prompt, char* buffer, int size) {
   if (size < 1) return 0;
   std::unique_ptr<char[]> work(new (std::nothrow) char[size]);
-  char* wrapped = new (std::nothrow) char[std::strlen(prompt) + 1];
-  if (!work || wrapped == nullptr) {
-    delete[] wrapped;
-    return 0;
-  }
+  if (!work) return 0;
   int length = static_cast<int>(strnlen(buffer, size - 1));
   std::memcpy(work.get(), buffer, length);
   work[length] = '\0';
-  std::strcpy(wrapped, prompt);
 
-  int width = std::min(std::max(static_cast<int>(std::strlen(prompt)), length) + 4, MAX_BOX_WIDTH);
-  int count = FormatTextToBox(wrapped, width - 4);
-  int height = count + 4;
+  int width = std::min(std::max(columns_of(prompt), columns_of(std::string_view(work.get(), length))) + 4,
+                       MAX_BOX_WIDTH);
+  const std::vector<std::string> lines = wrap_text(prompt, width - 4);
+  const int count = static_cast<int>(lines.size());
+  const int height = count + 4;
+  constexpr int LIFT = 0;
   PANEL* panel = nullptr;
-  WINDOW* window = open_box(height, width, (LINES - height) / 2, (COLS - width) / 2, &panel);
-  if (window == nullptr) {
-    delete[] wrapped;
-    return 0;
-  }
-  if (title != nullptr && title[0] != '\0') {
-    wattron(window, A_REVERSE);
-    mvwaddstr(window, 0, 2, screen_text(title, width - 4).c_str());
-    wattroff(window, A_REVERSE);
-  }
-  draw_lines(window, wrapped, count, width - 4);
-  delete[] wrapped;
+  WINDOW* window = open_box(height, width, LIFT, &panel);
+  if (window == nullptr) return 0;
+  auto draw_frame_text = [&] {
+    if (title != nullptr && title[0] != '\0') {
+      wattron(window, A_REVERSE);
+      mvwaddstr(window, 0, 2, screen_text(title, width - 4).c_str());
+      wattroff(window, A_REVERSE);
+    }
+    draw_lines(window, lines, width - 4);
+  };
+  draw_frame_text();
 
   const int row = count + 2;
   const int field = std::min(size, width - 4);
-  wattron(window, A_REVERSE);
   curs_set(original_cursor);
   int position = 0;
-  int skip = 0;  // bytes still to drop of a character that did not fit
+  int first = 0;  // the byte of the first character shown: the field scrolls sideways
+  int skip = 0;   // bytes still to drop of a character that did not fit
   int result = -1;
+  int size_seen = resize_count();
   for (int failed = 0; result < 0 && failed < MAX_FAILED_READS;) {
-    // The field shows as much of the text as fits; it does not scroll, so
-    // the cursor stays on its last cell beyond that.
+    if (size_seen != resize_count() && follow_size(window, panel, height, width, LIFT)) {
+      size_seen = resize_count();
+      draw_frame_text();
+    }
+    // The cursor stays inside the field: the text scrolls under it, and the
+    // field shows as much of the text as it can before the cursor.
+    std::string_view text(work.get(), length);
+    if (position < first) first = position;
+    char32_t code = 0;
+    while (first < position && columns_of(text.substr(first, position - first)) > field - 1)
+      first += std::max(1, static_cast<int>(utf8_decode(text, first, &code)));
+    while (first > 0 && columns_of(text.substr(previous_start(work.get(), first))) <= field - 1)
+      first = previous_start(work.get(), first);
+    wattron(window, A_REVERSE);
     display_N_spaces(window, row, 2, field);
-    mvwaddstr(window, row, 2, screen_text(work.get(), field).c_str());
-    int before = 0;
-    screen_text(std::string_view(work.get(), position), field, &before);
+    mvwaddstr(window, row, 2, screen_text(text.substr(first), field).c_str());
+    wattroff(window, A_REVERSE);
+    int before = columns_of(text.substr(first, position - first));
     update_panels();
     doupdate();
     wmove(window, row, 2 + std::min(before, field - 1));
     int key = wgetch(window);
     failed = key == ERR ? failed + 1 : 0;
+    if (key == KEY_RESIZE) {
+      follow_resize();
+      continue;
+    }
     if (key == 8 || key == 127) key = KEY_BACKSPACE;
     if (key >= 0x80 && key < 256 && continues(static_cast<char>(key)) && skip > 0) {
       --skip;
@@ -272,8 +400,7 @@ int EditBox(const char* title, const char* prompt, char* buffer, int size) {
         length = position = 0;
         break;
       case KEY_LEFT:
-        while (position > 0 && continues(work[--position])) {
-        }
+        position = previous_start(work.get(), position);
         break;
       case KEY_RIGHT:
         while (position < length && continues(work[++position])) {
@@ -289,8 +416,7 @@ int EditBox(const char* title, const char* prompt, char* buffer, int size) {
       case KEY_DC: {
         if (key == KEY_BACKSPACE) {
           if (position == 0) break;
-          while (position > 0 && continues(work[--position])) {
-          }
+          position = previous_start(work.get(), position);
         }
         int end = position;
         while (end < length && continues(work[++end])) {

@@ -7,6 +7,10 @@
 #include <curses.h>
 #include <panel.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace mirvo {
 
 // Values a message box returns for its buttons, whatever the set.
@@ -38,7 +42,14 @@ extern PANEL* ppanalert;
 // newline, or at the last blank, tab, "/" or backslash that keeps them
 // within `width` (that character is dropped); a longer word is cut hard at
 // `width`, dropping the character there. No empty line follows the last.
+// Widths count screen columns of whole characters (UTF-8), and no cut
+// falls inside a character.
 int FormatTextToBox(char* text, int width);
+
+// The lines `text` wraps into at `width` columns, as FormatTextToBox makes
+// them, except that a hard cut loses nothing: the over-long word goes on
+// in the next line. The boxes show these.
+std::vector<std::string> wrap_text(std::string_view text, int width);
 
 // Writes `n` blanks at (`row`, `column`) of `window` with its current
 // attributes.

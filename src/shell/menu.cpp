@@ -294,6 +294,10 @@ int show_menu(MenuItem* first, int column, int row) {
       break;
     }
     failed = 0;
+    if (key == KEY_RESIZE) {
+      follow_resize();
+      continue;
+    }
     if (key == KEY_LEFT) break;
     MenuItem* item = item_at(first, current);
     bool usable = item != nullptr && (item->flags & MI_ENABLED);

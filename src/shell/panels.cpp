@@ -21,6 +21,7 @@
 #include "protocol/strings.h"
 #include "protocol/words.h"
 #include "shell/dialogs.h"
+#include "shell/footer.h"
 #include "shell/names.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
@@ -259,6 +260,12 @@ void prekresli_radek(Panel& panel, int row) {
   if (vypisovat_delku) columns += std::string(entry + SIZE_OFFSET, SIZE_FIELD) + " ";
   if (vypisovat_datum) columns += std::string(entry + DATE_OFFSET, 10) + " ";
   if (vypisovat_cas) columns += std::string(entry + DATE_OFFSET + 11, 5);
+  // The first column keeps a blank from the name, as the right-aligned size
+  // field does on its own; a date or time alone would touch the name.
+  if (!columns.empty() && columns[0] != ' ') {
+    columns.insert(0, 1, ' ');
+    width = std::max(width - 1, 1);
+  }
   std::string line = name_column(vyjisti_jmeno(panel, index), width);
   int line_width = half - 3;
   if (width < line_width) line += fitted(columns, line_width - width);
@@ -287,27 +294,22 @@ void vypis_podpis(Panel& panel) {
     ++chosen;
     if (!is_directory_entry(panel, i)) sum += size_field_value(entry_at(panel, i) + SIZE_OFFSET);
   }
-  char text[ENTRY_LEN + 1];
-  const char* source = footer_text(panel);
+  const int width = half_width() - 2;
+  std::string shown;
   attr_t attr = A_NORMAL;
   if (chosen > 0) {
-    std::snprintf(text, sizeof text, "%6ld kB in %4d selected files\n", static_cast<long>((sum + 1023) / 1024),
-                  chosen);
-    source = text;
+    shown = selected_footer(static_cast<long>((sum + 1023) / 1024), chosen, width);
     attr = use_colors ? COLOR_PAIR(PAIR_SELECTED) : A_BOLD;
   } else {
     attr = use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL;
     // A cut listing's totals would pass for the folder's: say it may be cut.
-    if (panel.cut != LISTING_WHOLE) {
-      std::snprintf(text, sizeof text, "%d files, maybe cut: %s\n", panel.count - 1,
-                    panel.cut == LISTING_FULL ? "DirectoryLines" : "server max ~510");
-      source = text;
-    }
+    if (panel.cut != LISTING_WHOLE)
+      shown = cut_footer(panel.count - 1, panel.cut == LISTING_FULL ? "DirectoryLines" : "server max ~510", width);
+    else
+      shown = totals_footer(footer_text(panel), width);
   }
-  std::string_view shown(source, std::strlen(source));
-  if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
   wattrset(stdscr, attr);
-  mvwaddstr(stdscr, LINES - 3, side_column(panel) + 1, fitted(shown, half_width() - 2).c_str());
+  mvwaddstr(stdscr, LINES - 3, side_column(panel) + 1, fitted(shown, width).c_str());
   normal_attributes(stdscr);
 }
 
@@ -397,6 +399,23 @@ void obnov_soucasne(Panel& panel) {
   char path[PATH_BUF + 1];
   std::snprintf(path, sizeof path, "%s", panel.path);
   nacti_obsah(panel, path);
+}
+
+void reload_keeping_cursor(Panel& panel) {
+  bool had = panel.cursor >= 0 && panel.cursor < panel.count;
+  std::string name = had ? vyjisti_jmeno(panel, panel.cursor) : "";
+  int row = panel.cursor - panel.top;
+  obnov_soucasne(panel);
+  if (!had) return;
+  for (int i = 0; i < panel.count; ++i) {
+    if (name != vyjisti_jmeno(panel, i)) continue;
+    panel.cursor = i;
+    panel.top = std::clamp(i - row, 0, std::max(panel.count - page_rows(), 0));
+    if (panel.top > i) panel.top = i;
+    if (i >= panel.top + page_rows()) panel.top = i - page_rows() + 1;
+    prekresli_stranku(panel);
+    return;
+  }
 }
 
 void obnov_opacne(Panel& panel) { obnov_soucasne(other(panel)); }

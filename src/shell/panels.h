@@ -83,6 +83,10 @@ const char* pure_filename(Panel& panel);
 void zmenit_adresar(Panel& panel);
 // Reloads the panel from its own path and redraws it.
 void obnov_soucasne(Panel& panel);
+// Reloads the panel as obnov_soucasne does and puts the cursor back on the
+// entry it was on (by name), in the same window row where the page allows;
+// an entry that is gone leaves the cursor at its index.
+void reload_keeping_cursor(Panel& panel);
 // obnov_soucasne of the other panel.
 void obnov_opacne(Panel& panel);
 

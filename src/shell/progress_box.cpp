@@ -24,7 +24,6 @@
 
 namespace mirvo {
 
-void (*relayout_screen)() = nullptr;
 
 namespace {
 
@@ -366,7 +365,7 @@ void work_end() {
   work.adhoc = false;
   work.crossing = false;
   work.asking = false;
-  if (resized && relayout_screen != nullptr) relayout_screen();
+  if (resized && lay_out_screen != nullptr) lay_out_screen();
 }
 
 bool work_check_stop() {

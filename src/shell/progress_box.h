@@ -32,7 +32,7 @@ void work_begin(int entries, int64_t files, uint64_t bytes, int unknown);
 void work_entry(const EntryPlan& plan);
 void work_entry_done();
 // Closes the box. When the terminal was resized meanwhile, the whole
-// screen is laid out anew (through relayout_screen).
+// screen is laid out anew (through lay_out_screen).
 void work_end();
 
 // Looks at the keys typed, at a point where nothing crosses the link:
@@ -45,10 +45,6 @@ void work_stop();
 // The box's text after a stop: "Stopped: 1 of 3 entries copied." and, when
 // files crossed, how many.
 std::string work_stop_report(const char* verb, int done);
-
-// Lays the whole screen out for the terminal's present size; set by the
-// shell's start.
-extern void (*relayout_screen)();
 
 // Points the transfer code's progress hooks and the user's stop at the
 // box (`on` true), or takes them away.

@@ -20,8 +20,11 @@ int curses_initialized = 0;
 int original_cursor = 1;
 int has_bold = 1;
 int has_dim = 1;
+void (*lay_out_screen)() = nullptr;
 
 namespace {
+
+int resizes = 0;
 
 SCREEN* the_screen = nullptr;
 
@@ -85,6 +88,9 @@ int start_screen() {
   if (!use_colors && !has_bold) use_marks = 1;
   if (use_colors) {
     start_color();
+    // Text in normal colours (banner, key bar, boxes) keeps the terminal's
+    // own foreground and background, light or dark.
+    use_default_colors();
     init_pair(PAIR_TEXT, COLOR_WHITE, COLOR_BLUE);
     init_pair(PAIR_SELECTED, COLOR_YELLOW, COLOR_BLUE);
   }
@@ -109,9 +115,21 @@ void end_screen() {
 bool screen_started() { return the_screen != nullptr; }
 
 int shift_f10_key() {
-  const char* name = termname();
-  return name != nullptr && std::strncmp(name, "linux", 5) == 0 ? KEY_F(20) : KEY_F(22);
+  // Terminals that number shifted keys from F13 describe them as the plain
+  // key with the Shift parameter (F13 = ESC [ 1 ; 2 P); those that number
+  // them from F11 give F13 a code of its own (ESC [ 25 ~) or none.
+  char capability[] = "kf13";
+  const char* f13 = tigetstr(capability);
+  bool from_f13 = f13 != nullptr && f13 != reinterpret_cast<const char*>(-1) && std::strstr(f13, ";2") != nullptr;
+  return from_f13 ? KEY_F(22) : KEY_F(20);
 }
+
+void follow_resize() {
+  ++resizes;
+  if (lay_out_screen != nullptr) lay_out_screen();
+}
+
+int resize_count() { return resizes; }
 
 bool frame_fits() { return COLS >= MIN_COLUMNS && LINES >= MIN_LINES; }
 

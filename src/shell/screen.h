@@ -47,8 +47,10 @@ constexpr int KEY_PAD_STAR = 464;
 constexpr int KEY_PAD_MINUS = 465;
 constexpr int KEY_PAD_PLUS = 466;
 
-// The code Shift+F10 arrives as: KEY_F(22) where F13 to F24 are the shifted
-// F1 to F12 (xterm and its kind, tmux), KEY_F(20) on the Linux console.
+// The code Shift+F10 arrives as, read from the terminal's description:
+// KEY_F(22) where F13 to F24 are the shifted F1 to F12 (xterm and its kind,
+// tmux), KEY_F(20) where the shifted keys go on from F11 (the Linux
+// console, rxvt, vt220). Shift+F8 is then F20 or F18, never the other.
 int shift_f10_key();
 
 // The smallest terminal the frame is drawn on; a smaller one gets a line
@@ -65,6 +67,18 @@ void draw_frame();
 // Clears the main screen and writes the one line that says the terminal is
 // too small, cut to its width.
 void show_too_small();
+
+// The function that lays the whole screen out for the terminal's present
+// size, under any box that is open (the shell sets it; null: none).
+extern void (*lay_out_screen)();
+
+// Follows a new terminal size seen by a box's or menu's own key loop: the
+// screen under the boxes is laid out again at once, and resize_count goes
+// up, so every open box centres itself again when it next draws.
+void follow_resize();
+
+// How many new terminal sizes have been followed so far.
+int resize_count();
 
 // Puts everything drawn so far on the terminal: the main screen with the
 // panel windows and boxes over it. `whole` repaints every window into the

@@ -1,7 +1,9 @@
 // settings.cpp — the "[MIRVOSHELL]" settings, their defaults and their table.
 #include "shell/settings.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace mirvo {
 
@@ -29,6 +31,16 @@ void reset_shell_settings() {
 
 namespace {
 
+// A setting or variable counts as set when it holds more than blanks.
+bool is_set(const char* text) { return text != nullptr && text[std::strspn(text, " \t")] != '\0'; }
+
+// The first of `choices` that is set, or `fallback`.
+const char* first_set(std::initializer_list<const char*> choices, const char* fallback) {
+  for (const char* choice : choices)
+    if (is_set(choice)) return choice;
+  return fallback;
+}
+
 // The defaults hold from the first instruction of the program.
 const bool defaults_set = (reset_shell_settings(), true);
 
@@ -47,6 +59,10 @@ const config_item shell_configs[] = {
 };
 
 }  // namespace
+
+const char* temp_folder() { return first_set({path_to_temp, std::getenv("TMPDIR")}, "/tmp"); }
+
+const char* editor_command() { return first_set({path_to_editor, std::getenv("VISUAL"), std::getenv("EDITOR")}, ""); }
 
 int shell_config_file(const char* path, int write) {
   config_item table[sizeof shell_configs / sizeof shell_configs[0]];

@@ -19,6 +19,14 @@ extern char path_to_temp[PATH_BUF];     // TempDir: where a server file is copie
 
 constexpr const char* SHELL_SECTION = "[MIRVOSHELL]";
 
+// The folder for temporary copies: TempDir when set, else $TMPDIR, else
+// /tmp.
+const char* temp_folder();
+
+// The editor to run: Editor when set, else $VISUAL, else $EDITOR; an empty
+// text when none of them is set.
+const char* editor_command();
+
 // Puts every setting above back to its default.
 void reset_shell_settings();
 

@@ -92,6 +92,9 @@ void lay_out() {
     update_screen(true);
     return;
   }
+  // Under any box that is open while the size changes.
+  bottom_panel(ppanr);
+  bottom_panel(ppanl);
   left.window = pwinl;
   right.window = pwinr;
   for (Panel* panel : {&left, &right})
@@ -203,8 +206,8 @@ void toggle_under_cursor(Panel& panel) {
 }
 
 void reload_both_from_paths() {
-  obnov_soucasne(left);
-  obnov_soucasne(right);
+  reload_keeping_cursor(left);
+  reload_keeping_cursor(right);
 }
 
 void leave(uint16_t word) {
@@ -344,8 +347,8 @@ void do_shell() {
     return;
   }
   init_menu();
-  relayout_screen = lay_out;
   set_shell_hooks(true);
+  lay_out_screen = lay_out;
   quit = false;
   aktivni = 0;
   lay_out();
@@ -359,7 +362,7 @@ void do_shell() {
   }
   konec_menu();
   set_shell_hooks(false);
-  relayout_screen = nullptr;
+  lay_out_screen = nullptr;
   drop_windows();
   end_screen();
 }

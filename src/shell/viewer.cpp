@@ -65,10 +65,18 @@ void tisk_inverz(const std::string& text) {
 void status_line() {
   // The last page is the last whatever line tops it: F3 always shows n/n.
   const int64_t page = aktradek >= poslstrana ? pocetstran : (aktradek + 1) / page_rows() + 1;
-  char counters[128];
-  std::snprintf(counters, sizeof counters, " Line: %" PRId64 "  Page: %" PRId64 "/%" PRId64 "  Press F1 for help ",
-                aktradek + 1, page, pocetstran);
-  // A long name gives way to the counters.
+  // The counters give way, step by step, to a name that would not fit whole:
+  // first the hint, then their words.
+  const char* const forms[] = {" Line: %" PRId64 "  Page: %" PRId64 "/%" PRId64 "  Press F1 for help ",
+                               " Line: %" PRId64 "  Page: %" PRId64 "/%" PRId64 " ",
+                               " L:%" PRId64 " P:%" PRId64 "/%" PRId64 " "};
+  int name_width = 0;
+  screen_text(view_fname, static_cast<int>(view_fname.size()) * 2 + 2, &name_width);
+  char counters[128] = "";
+  for (const char* form : forms) {
+    std::snprintf(counters, sizeof counters, form, aktradek + 1, page, pocetstran);
+    if (name_width + 3 + static_cast<int>(std::strlen(counters)) <= COLS) break;
+  }
   const int room = std::max(COLS - 3 - static_cast<int>(std::strlen(counters)), 1);
   tisk_inverz("'" + screen_text(view_fname, room) + "'" + counters);
 }
@@ -128,14 +136,19 @@ void showpage(int64_t n) {
 
 void redraw() { showpage(aktradek); }
 
+void resize_viewer();
+
 // Reads a key from `window` after bringing the screen up to date; ERR
-// once the terminal has stopped answering.
+// once the terminal has stopped answering. A new terminal size is followed
+// here, whatever is asking (the page, a prompt, the help), and then
+// returned as KEY_RESIZE for the asker to draw itself again.
 int read_key(WINDOW* window) {
   update_panels();
   doupdate();
   for (int failed = 0; failed < MAX_FAILED_READS; ++failed) {
     int key = wgetch(window);
     if (key == KEY_CTRL_C) return KEY_ESCAPE;  // leaves, or cancels a prompt
+    if (key == KEY_RESIZE) resize_viewer();
     if (key != ERR) return key;
   }
   return ERR;
@@ -171,8 +184,8 @@ bool ReadString(const char* prompt, std::string* text) {
   std::string typed;
   curs_set(original_cursor);
   bool accepted = false;
-  const int room = std::max(COLS - 2 - static_cast<int>(std::strlen(prompt)), 1);
   for (;;) {
+    const int room = std::max(COLS - 2 - static_cast<int>(std::strlen(prompt)), 1);
     tisk_inverz(prompt + screen_tail(typed, room));
     int key = read_key(headline);
     if (key == KEY_ESCAPE || key == ERR) break;
@@ -232,11 +245,13 @@ void Help() {
       "F1 .... this help", "F2 .... first page", "F3 .... last page", "F4 .... direct jump to a page",
       "F7 .... find a string", "F5 .... repeat finding", "F8 .... change tabstop", "F9 .... redraw screen",
       "F10 ... exit viewer", "", "press Return"};
-  werase(okno);
-  int row = 0;
-  for (const char* line : lines)
-    if (row < page_rows()) mvwaddnstr(okno, row++, 0, line, COLS - 1);
-  read_key(okno);
+  int key;
+  do {
+    werase(okno);
+    int row = 0;
+    for (const char* line : lines)
+      if (row < page_rows()) mvwaddnstr(okno, row++, 0, line, COLS - 1);
+  } while ((key = read_key(okno)) == KEY_RESIZE);
   redraw();
 }
 
@@ -303,7 +318,7 @@ void KeyLoop() {
         clearok(curscr, TRUE);
         redraw();
         break;
-      case KEY_RESIZE: resize_viewer(); break;
+      case KEY_RESIZE: break;  // read_key has followed it
       default: break;
     }
   }

@@ -41,8 +41,11 @@ bool is_dir(const std::string& path) {
 class Shell {
  public:
   explicit Shell(const std::string& shell_settings = "", const std::string& settings = "",
-                 const std::vector<std::string>& launcher = {})
-      : session_({.settings = settings, .shell_settings = "UseMarks = Yes\n" + shell_settings, .launcher = launcher}) {}
+                 const std::vector<std::string>& launcher = {}, const std::vector<std::string>& environment = {})
+      : session_({.settings = settings,
+                  .shell_settings = "UseMarks = Yes\n" + shell_settings,
+                  .launcher = launcher,
+                  .environment = environment}) {}
 
   Screen& screen() { return session_.screen(); }
   std::string local(const std::string& name) const { return session_.client_dir() + "/" + name; }
@@ -463,18 +466,38 @@ TEST(ShellView, F3OnAServerFileViewsAPrivateCopyAndRemovesIt) {
   EXPECT_FALSE(path_exists(shell.local("r.txt")));
 }
 
-TEST(ShellView, F3OnAServerFileWithoutTempDirSaysSoAndCopiesNothing) {
-  std::string tools = scratch_folder();
-  Shell shell("Viewer = " + recording_command(tools) + "\n");
+// Where a server file's copy for viewing goes: TempDir when set, else
+// $TMPDIR, else /tmp.
+struct TempCase {
+  const char* label;
+  bool temp_dir, tmpdir;
+};
+
+class ShellViewTemp : public ::testing::TestWithParam<TempCase> {};
+
+TEST_P(ShellViewTemp, F3OnAServerFileCopiesIntoTheRightFolder) {
+  const TempCase& c = GetParam();
+  std::string tools = scratch_folder(), setting = scratch_folder(), variable = scratch_folder();
+  Shell shell("Viewer = " + recording_command(tools) + "\n" + (c.temp_dir ? "TempDir = " + setting + "\n" : ""), "",
+              {}, c.tmpdir ? std::vector<std::string>{"TMPDIR=" + variable} : std::vector<std::string>{});
   write_file(shell.remote("r.txt"), "server text");
   ASSERT_TRUE(shell.start_at(RIGHT, "r.txt"));
   shell.keys({"F3"});
-  EXPECT_TRUE(shell.wait_for("Path to TMP is not set!"));
-  shell.keys({"Enter"});
-  EXPECT_TRUE(shell.wait_gone("Path to TMP"));
-  EXPECT_FALSE(path_exists(tools + "/seen"));
+  ASSERT_TRUE(wait_until([&] { return !read_file(tools + "/where").empty(); }, 20)) << shell.screen().text();
+  EXPECT_EQ(read_file(tools + "/seen"), "server text");
+  std::string where = read_file(tools + "/where");
+  std::string folder = c.temp_dir ? real_path(setting) : c.tmpdir ? real_path(variable) : real_path("/tmp");
+  EXPECT_EQ(where.rfind(folder + "/mirvo-view-", 0), 0u) << where;
+  EXPECT_TRUE(shell.wait_for("F10=LQuit"));
+  EXPECT_FALSE(contains(shell.screen().text(), "Path to TMP"));
+  EXPECT_TRUE(wait_until([&] { return !path_exists(where.substr(0, where.size() - 1)); }, 10));
   EXPECT_FALSE(path_exists(shell.local("r.txt")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, ShellViewTemp,
+                         ::testing::Values(TempCase{"TempDirWins", true, true}, TempCase{"ThenTMPDIR", false, true},
+                                           TempCase{"ThenSlashTmp", false, false}),
+                         [](const auto& p) { return std::string(p.param.label); });
 
 // Without a Viewer command the internal viewer shows the file; a server
 // file's private copy lives only while it is shown.
@@ -511,6 +534,42 @@ TEST(ShellEdit, WithoutAnEditorCommandSaysSo) {
   shell.keys({"F4"});
   EXPECT_TRUE(shell.wait_for("Command is not defined."));
 }
+
+// Which editor F4 runs: the Editor setting when set, else $VISUAL, else
+// $EDITOR. Each candidate is a script that writes its own name.
+struct EditorCase {
+  const char* label;
+  bool setting, visual, editor;
+  const char* expected;
+};
+
+class ShellEditor : public ::testing::TestWithParam<EditorCase> {};
+
+TEST_P(ShellEditor, F4RunsTheFirstEditorThatIsSet) {
+  const EditorCase& c = GetParam();
+  std::string tools = scratch_folder();
+  auto editor = [&](const std::string& who) {
+    write_file(tools + "/" + who + ".sh", "#!/bin/sh\nprintf '" + who + "' > \"" + tools + "/ran\"\n");
+    return "sh " + tools + "/" + who + ".sh";
+  };
+  std::vector<std::string> environment;
+  if (c.visual) environment.push_back("VISUAL=" + editor("visual"));
+  if (c.editor) environment.push_back("EDITOR=" + editor("editor"));
+  Shell shell(c.setting ? "Editor = " + editor("setting") + "\n" : "", "", {}, environment);
+  write_file(shell.local("a.txt"), "text\n");
+  ASSERT_TRUE(shell.start_at(LEFT, "a.txt"));
+  shell.keys({"F4"});
+  ASSERT_TRUE(wait_until([&] { return !read_file(tools + "/ran").empty(); }, 20)) << shell.screen().text();
+  EXPECT_EQ(read_file(tools + "/ran"), c.expected);
+  EXPECT_TRUE(shell.wait_for("F10=LQuit"));
+  EXPECT_FALSE(contains(shell.screen().text(), "Command is not defined."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ShellEditor,
+                         ::testing::Values(EditorCase{"SettingWins", true, true, true, "setting"},
+                                           EditorCase{"ThenVISUAL", false, true, true, "visual"},
+                                           EditorCase{"ThenEDITOR", false, false, true, "editor"}),
+                         [](const auto& p) { return std::string(p.param.label); });
 
 TEST(ShellEdit, AnEditorCommandChangesTheClientFile) {
   std::string tools = scratch_folder();

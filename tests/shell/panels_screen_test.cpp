@@ -53,6 +53,20 @@ bool wait_footer(ShellSession& s, int side, const std::string& start) {
   return wait_until([&] { return footer(s, side).rfind(start, 0) == 0; }, 10);
 }
 
+// `text` without its padding: leading blanks gone, runs of blanks as one.
+std::string unpadded(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  return out;
+}
+
+// wait_footer for a totals line, which gives up its padding where the free
+// space needs the room.
+bool wait_totals(ShellSession& s, int side, const std::string& start) {
+  return wait_until([&] { return unpadded(footer(s, side)).rfind(unpadded(start), 0) == 0; }, 10);
+}
+
 std::string header(ShellSession& s, int side) { return panel_row(s, side, 2); }
 
 bool wait_header(ShellSession& s, int side, const std::string& text) {
@@ -81,7 +95,7 @@ TEST(Selection, FooterCountsSelectedFilesAndNeverTheParentEntry) {
   EXPECT_EQ(footer(s, 0), "     3 kB in    2 selected files      ");
   EXPECT_TRUE(wait_panel(s, 0, "<..", 7, " b.bin"));
   s.screen().keys({"IC"});
-  ASSERT_TRUE(wait_footer(s, 0, "     1 kB in    1 selected files")) << screen_dump(s);
+  ASSERT_TRUE(wait_footer(s, 0, "     1 kB in    1 selected file ")) << screen_dump(s);
 
   struct Step {
     const char* key;
@@ -207,7 +221,7 @@ TEST_P(Directories, SlashShowsTheDriveListAndEntersADrive) {
   s.screen().keys({"/"});
   ASSERT_TRUE(wait_header(s, side, "List of installed logical drives")) << screen_dump(s);
   EXPECT_TRUE(wait_panel(s, side, "</ ", FIRST_ROW, "</ ")) << screen_dump(s);
-  EXPECT_TRUE(contains(footer(s, side), " drives")) << footer(s, side);
+  EXPECT_TRUE(contains(footer(s, side), " drive")) << footer(s, side);
   s.screen().keys({"Enter"});
   ASSERT_TRUE(wait_header(s, side, "/")) << screen_dump(s);
   EXPECT_TRUE(wait_until([&] { return contains(s.screen().text(), "<dev "); }, 10)) << screen_dump(s);
@@ -358,8 +372,8 @@ TEST(Footer, SaysAListingMayBeCutAndByWhat) {
     make_numbered(s.client_dir(), c.client_files);
     make_numbered(s.server_dir(), c.server_files);
     ASSERT_TRUE(s.start());
-    EXPECT_TRUE(wait_footer(s, 0, c.left)) << screen_dump(s);
-    EXPECT_TRUE(wait_footer(s, 1, c.right)) << screen_dump(s);
+    EXPECT_TRUE(wait_totals(s, 0, c.left)) << screen_dump(s);
+    EXPECT_TRUE(wait_totals(s, 1, c.right)) << screen_dump(s);
     EXPECT_TRUE(wait_panel(s, 0, "<..", FIRST_ROW, "<..")) << screen_dump(s);
     EXPECT_EQ(panel_row(s, 0, FIRST_ROW + 1).substr(0, 6), " f0000");
     EXPECT_EQ(panel_row(s, 1, FIRST_ROW + 1).substr(0, 6), " f0000");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <cctype>
 #include <regex>
 #include <string>
 #include <vector>
@@ -72,12 +73,18 @@ TEST_P(Frame, StandsWhereThePersonExpectsIt) {
   // size field and the date.
   EXPECT_EQ(Screen::span(cells[5], 1 + 1 + (half - 24), 11), "      1000 ");
   EXPECT_EQ(Screen::span(cells[rows - 5], 1, width), std::string(width, ' '));
-  // Footers: the totals lines.
-  EXPECT_EQ(Screen::span(cells[rows - 3], 1, 23), "     1 kB in    1 files");
-  EXPECT_EQ(Screen::span(cells[rows - 3], half + 1, 23), "     0 kB in    1 files");
+  // Footers: the totals lines, one file said as one; where the free space
+  // needs the room, the padding goes first.
+  EXPECT_TRUE(std::regex_search(Screen::span(cells[rows - 3], 1, width), std::regex("^ *1 kB in +1 file, +\\d+ kB free")))
+      << Screen::span(cells[rows - 3], 1, width);
+  EXPECT_TRUE(std::regex_search(Screen::span(cells[rows - 3], half + 1, width),
+                                std::regex("^ *0 kB in +1 file, +\\d+ kB free")))
+      << Screen::span(cells[rows - 3], half + 1, width);
   // The function-key bar, COLS - 1 characters.
   std::string bar = "  F2=FTP F3=View F4=Edit F5=Copy F6=Move F7=MkDir F8=Delete F9=Menu F10=LQuit ";
-  EXPECT_EQ(Screen::span(cells[rows - 1], 0, columns - 1), padded(bar, columns - 1).substr(0, columns - 1));
+  // (Blanks in the terminal's own colours at a row's end are not read back.)
+  EXPECT_EQ(padded(Screen::span(cells[rows - 1], 0, columns - 1), columns - 1),
+            padded(bar, columns - 1).substr(0, columns - 1));
   s.screen().keys({"F10"});
   EXPECT_EQ(s.client_exit(), 0);
 }
@@ -111,6 +118,45 @@ TEST(Quit, F10LeavesTheServerWaitingAndShiftF10EndsIt) {
   EXPECT_TRUE(contains(t.server().output(), "QUIT command received")) << t.server().output();
 }
 
+// Shift+F10 as each kind of terminal sends it, told apart by the terminal's
+// description: xterm and its kind number shifted keys from F13 (Shift+F10 is
+// F22, Shift+F8 F20), the Linux console, rxvt and the vt220 from F11
+// (Shift+F10 is F20, Shift+F8 F18). Shift+F8 ends nothing on any of them.
+struct ShiftKeys {
+  const char* term;
+  const char* shift_f8;
+  const char* shift_f10;
+};
+
+class ShiftF10 : public ::testing::TestWithParam<ShiftKeys> {};
+
+TEST_P(ShiftF10, EndsBothSidesAndShiftF8EndsNothing) {
+  const ShiftKeys& k = GetParam();
+  ShellSession s({.term = k.term});
+  ASSERT_TRUE(s.start()) << s.screen().text();
+  s.screen().type(k.shift_f8);
+  s.screen().keys({"Tab"});  // something to see that the shell went on
+  EXPECT_TRUE(wait_until([&] { return Screen::reversed(s.screen().cells()[1], 41 + 1, 8); }, 10)) << s.screen().text();
+  EXPECT_FALSE(s.screen().ended());
+  EXPECT_FALSE(contains(s.server().output(), "QUIT command received"));
+  s.screen().type(k.shift_f10);
+  EXPECT_EQ(s.client_exit(), 0) << s.screen().text();
+  EXPECT_EQ(s.server_exit(), 0);
+  EXPECT_TRUE(contains(s.server().output(), "QUIT command received")) << s.server().output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ShiftF10,
+                         ::testing::Values(ShiftKeys{"xterm-256color", "\x1b[19;2~", "\x1b[21;2~"},
+                                           ShiftKeys{"linux", "\x1b[32~", "\x1b[34~"},
+                                           ShiftKeys{"rxvt", "\x1b[32~", "\x1b[34~"},
+                                           ShiftKeys{"vt220", "\x1b[32~", "\x1b[34~"}),
+                         [](const auto& p) {
+                           std::string name = p.param.term;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
 // A resized terminal is laid out again for its size; one too small for the
 // frame gets a line saying so, and the shell goes on when it grows again.
 TEST(Resize, LaysTheScreenOutAgainAndSaysWhenItIsTooSmall) {
@@ -128,7 +174,7 @@ TEST(Resize, LaysTheScreenOutAgainAndSaysWhenItIsTooSmall) {
                  Screen::span(cells[1], half - 1, 2) == TR + TL && Screen::span(cells[rows - 2], half - 1, 2) == BR + BL &&
                  Screen::span(cells[1], half + 2, 8) == " Server " && Screen::reversed(cells[1], 2, 8) &&
                  Screen::span(cells[5], 1, 9) == " kept.txt" && Screen::reversed(cells[5], 1, half - 2) &&
-                 Screen::span(cells[rows - 3], half + 1, 10) == "     0 kB ";
+                 contains(Screen::span(cells[rows - 3], half + 1, 10), "0 kB ");
         },
         10);
   };

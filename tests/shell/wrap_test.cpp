@@ -90,6 +90,46 @@ TEST(Wrap, EveryLineOfALongTextFitsAndNothingIsLost) {
   EXPECT_EQ(seen, kept);
 }
 
+// Widths count characters as the terminal shows them, and cuts fall only
+// between characters: in place a hard cut drops one whole character; the
+// boxes' lines lose nothing.
+class WrapCharacters : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
+  void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
+};
+
+std::string times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST_F(WrapCharacters, CountsUtf8CharactersAndCutsBetweenThem) {
+  const std::string z = "\xc5\xbe";  // two bytes, one column
+  // Ten characters fit in ten columns, though they are twenty bytes.
+  EXPECT_EQ(wrap(times(z, 10), 10), std::vector<std::string>{times(z, 10)});
+  EXPECT_EQ(wrap(times(z, 10), 5), (std::vector<std::string>{times(z, 5), times(z, 4)}));
+  EXPECT_EQ(wrap_text(times(z, 10), 5), (std::vector<std::string>{times(z, 5), times(z, 5)}));
+  EXPECT_EQ(wrap_text("File '" + times(z, 3) + "' exists", 9),
+            (std::vector<std::string>{"File", "'" + times(z, 3) + "'", "exists"}));
+}
+
+TEST_F(WrapCharacters, WideCharactersTakeTwoColumnsAndAreNeverSplit) {
+  const std::string ni = "\xe6\x97\xa5", hon = "\xe6\x9c\xac", go = "\xe8\xaa\x9e";  // two columns each
+  EXPECT_EQ(wrap_text(ni + hon + go + ni + hon + go, 5),
+            (std::vector<std::string>{ni + hon, go + ni, hon + go}));
+  // Narrower than one character: each still gets a line of its own.
+  EXPECT_EQ(wrap_text(ni + hon, 1), (std::vector<std::string>{ni, hon}));
+}
+
+TEST(WrapText, MatchesTheInPlaceFormExceptAtHardCuts) {
+  for (const std::string& text : {std::string("one two three four"), std::string("Help text:\n\nkeys are here"),
+                                  std::string("/usr/local/share/doc")})
+    EXPECT_EQ(wrap_text(text, 9), wrap(text, 9)) << text;
+  EXPECT_EQ(wrap_text("abcdefghijkl", 5), (std::vector<std::string>{"abcde", "fghij", "kl"}));
+}
+
 struct FitCase {
   const char* name;
   std::string text;

@@ -35,6 +35,7 @@ inline std::string repeat(const std::string& s, int n) {
 struct Cell {
   std::string text;
   bool reverse = false;
+  int foreground = -1, background = -1;  // colour numbers; -1: the terminal's own
 };
 
 class Screen {
@@ -204,13 +205,23 @@ class Screen {
   // Turns one captured row with its SGR sequences into cells.
   static std::vector<Cell> parse_styled(const std::string& line) {
     std::vector<Cell> row;
-    bool reverse = false;
+    Cell style;
     for (size_t i = 0; i < line.size();) {
       if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
         size_t end = line.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
         if (end == std::string::npos) break;
-        if (line[end] == 'm') apply_sgr(line.substr(i + 2, end - i - 2), &reverse);
+        if (line[end] == 'm') apply_sgr(line.substr(i + 2, end - i - 2), &style);
         i = end + 1;
+        continue;
+      }
+      // A character set switch (terminals that draw lines from the special
+      // graphics set) takes no cell.
+      if (line[i] == '\x1b' && i + 2 < line.size() && (line[i + 1] == '(' || line[i + 1] == ')')) {
+        i += 3;
+        continue;
+      }
+      if (line[i] == '\x0e' || line[i] == '\x0f') {
+        ++i;
         continue;
       }
       size_t length = 1;
@@ -218,13 +229,14 @@ class Screen {
       if (lead >= 0xF0) length = 4;
       else if (lead >= 0xE0) length = 3;
       else if (lead >= 0xC0) length = 2;
-      row.push_back({line.substr(i, length), reverse});
+      style.text = line.substr(i, length);
+      row.push_back(style);
       i += length;
     }
     return row;
   }
 
-  static void apply_sgr(const std::string& params, bool* reverse) {
+  static void apply_sgr(const std::string& params, Cell* style) {
     std::vector<int> codes;
     size_t start = 0;
     for (;;) {
@@ -236,11 +248,21 @@ class Screen {
     }
     for (size_t k = 0; k < codes.size(); ++k) {
       int c = codes[k];
-      if (c == 0) *reverse = false;
-      else if (c == 7) *reverse = true;
-      else if (c == 27) *reverse = false;
-      else if ((c == 38 || c == 48 || c == 58) && k + 1 < codes.size())
-        k += codes[k + 1] == 5 ? 2 : 4;  // a colour's own numbers
+      if (c == 0) *style = Cell{};
+      else if (c == 7) style->reverse = true;
+      else if (c == 27) style->reverse = false;
+      else if (c >= 30 && c <= 37) style->foreground = c - 30;
+      else if (c >= 90 && c <= 97) style->foreground = c - 90 + 8;
+      else if (c == 39) style->foreground = -1;
+      else if (c >= 40 && c <= 47) style->background = c - 40;
+      else if (c >= 100 && c <= 107) style->background = c - 100 + 8;
+      else if (c == 49) style->background = -1;
+      else if ((c == 38 || c == 48 || c == 58) && k + 1 < codes.size()) {
+        // A colour by number (5) or by red, green and blue (2).
+        if (codes[k + 1] == 5 && k + 2 < codes.size() && c != 58)
+          (c == 38 ? style->foreground : style->background) = codes[k + 2];
+        k += codes[k + 1] == 5 ? 2 : 4;
+      }
     }
   }
 

@@ -30,6 +30,9 @@ struct ShellOptions {
   std::string shell_settings;  // lines of the client's "[MIRVOSHELL]" section; none: no section
   std::string term = "tmux-256color";
   std::vector<std::string> launcher;  // both programs run through it (Bench::launch_through)
+  // Variables for the client, "NAME=value". VISUAL, EDITOR and TMPDIR are
+  // unset unless given here, so the tester's own do not reach the shell.
+  std::vector<std::string> environment;
 };
 
 class ShellSession {
@@ -58,8 +61,10 @@ class ShellSession {
     // it, so a shell around it writes it down; Ctrl-C is the program's alone
     // (it sets its own handler).
     std::vector<std::string> args = {"sh", "-c", "trap '' INT; \"$@\"; echo $? > \"$0\"", status_path(),
-                                     "env", "-u", "LINES", "-u", "COLUMNS", "MIRVO_CABLE=" + bench_.cable(),
-                                     "MIRVO_CABLE_END=a", "MIRVODIR=" + bench_.client_cfg()};
+                                     "env", "-u", "LINES", "-u", "COLUMNS", "-u", "VISUAL", "-u", "EDITOR", "-u",
+                                     "TMPDIR", "MIRVO_CABLE=" + bench_.cable(), "MIRVO_CABLE_END=a",
+                                     "MIRVODIR=" + bench_.client_cfg()};
+    args.insert(args.end(), options_.environment.begin(), options_.environment.end());
     args.insert(args.end(), options_.launcher.begin(), options_.launcher.end());
     args.push_back(mirvo_program());
     screen_ = std::make_unique<Screen>(args, client_dir(), options_.columns, options_.rows, options_.term);
