@@ -424,7 +424,7 @@ TEST(MenuSessionScreen, SaveSettingsWritesBothSectionsAndTheNextF9ShowsTheSameMa
     MenuOnScreen& menu = session.menu();
     ASSERT_TRUE(menu.wait_box(0, 0, TOP, 0));
     look_at_marks(menu);
-    menu.press({"Down", "Enter"});
+    menu.press({"Down", "Down", "Enter"});  // past "Compare panels" to "Save settings"
     ASSERT_FALSE(menu.result().empty()) << menu.screen().text();
     EXPECT_EQ(session.peer_log(), "QUIT\n");
   }

@@ -179,8 +179,8 @@ TEST_P(MenuSteps, SkipSeparatorsAndWrap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, MenuSteps,
-                         ::testing::Values(StepCase{"", 0, 2, 8}, StepCase{"", 2, 4, 0}, StepCase{"", 6, 8, 4},
-                                           StepCase{"", 8, 0, 6}, StepCase{"List sorting", 4, 6, 3},
+                         ::testing::Values(StepCase{"", 0, 2, 10}, StepCase{"", 2, 4, 0}, StepCase{"", 6, 8, 4},
+                                           StepCase{"", 8, 10, 6}, StepCase{"", 10, 0, 8}, StepCase{"List sorting", 4, 6, 3},
                                            StepCase{"List sorting", 6, 0, 4}, StepCase{"List sorting", 0, 1, 6},
                                            StepCase{"Set options", 1, 3, 0}, StepCase{"Set options", 3, 4, 1},
                                            StepCase{"Dir listing", 2, 0, 1}));
