@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -225,7 +226,13 @@ void VirtualCable::quiet(uint8_t status) {
     quiet_since_ns_ = now;
     return;
   }
-  if (now - quiet_since_ns_ < QUIET_POLL_NS) return;
+  if (now - quiet_since_ns_ < QUIET_POLL_NS) {
+    // A few microseconds of silence already: on a crowded processor the
+    // other end may be waiting for this one. Yielding costs one system
+    // call when nobody waits, and a phase on a quiet machine never gets here.
+    sched_yield();
+    return;
+  }
   if (++naps_ % SIZE_CHECK_EVERY == 0) {
     const std::string why = trouble(false);
     if (!why.empty()) errexit(why.c_str());

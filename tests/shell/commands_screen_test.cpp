@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../client/listing_util.h"
+#include "../support/turns.h"
 #include "../support/shell_session.h"
 
 namespace mirvo::testing {
@@ -611,8 +612,9 @@ TEST(ShellInterpreter, F2ThenExitRereadsBothPanels) {
 }
 
 TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
-  // Not in the heavy tests' queue: waiting there could outlast the test's
-  // own time limit, and two megabytes are few enough to share the cores.
+  // In the heavy tests' queue: beside another pair moving megabytes both
+  // crawl. The turn is taken before any of the test's own time limits run.
+  mirvo::testing::Turn turn;
   Shell shell;
   const std::string data = random_bytes(2 * 1024 * 1024, 7);
   write_file(shell.local("big.bin"), data);
@@ -643,7 +645,7 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
         return (boxed && partial) || arrived();
       },
       80);
-  EXPECT_TRUE(boxed);
+  EXPECT_TRUE(boxed) << shell.screen().text();
   EXPECT_TRUE(partial) << last_bar;
   ASSERT_TRUE(wait_until(arrived, 80));
   // The box goes with the transfer.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../support/shell_session.h"
+#include "../support/turns.h"
 
 namespace mirvo::testing {
 namespace {
@@ -90,7 +91,8 @@ Shown read_box(const std::vector<std::string>& rows) {
 
 // A shell with three files a, b (the big one, told by its size; big enough
 // to be watched crossing however fast the machine) and c on side `from`,
-// all three selected.
+// all three selected. It takes its turn with the other tests that move
+// megabytes, which would otherwise slow each other down many times over.
 class ThreeFiles {
  public:
   explicit ThreeFiles(int from, const std::string& settings = SETTINGS)
@@ -125,6 +127,7 @@ class ThreeFiles {
   }
 
  private:
+  mirvo::testing::Turn turn_;  // first, so that it is held before the shell starts
   int from_;
   ShellSession session_;
   std::vector<std::string> data_;
