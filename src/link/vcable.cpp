@@ -275,10 +275,12 @@ VirtualCable::Alone VirtualCable::nap_while_alone(int ms) {
     }
   }
   // Empty the queue before looking, so that an open after the look wakes
-  // the sleep below and one before it is seen by the look.
+  // the sleep below. An open already queued may be a program that has not
+  // taken its end yet: it counts as a wake, not as nobody there.
   alignas(inotify_event) char events[4096];
-  while (read(opens_fd_, events, sizeof events) > 0) {
-  }
+  bool opened = false;
+  while (read(opens_fd_, events, sizeof events) > 0) opened = true;
+  if (opened) return Alone::opened;
   if (other_end_held()) return Alone::held;
   pollfd p{opens_fd_, POLLIN, 0};
   return poll(&p, 1, ms) > 0 ? Alone::opened : Alone::slept;
