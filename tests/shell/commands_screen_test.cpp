@@ -926,12 +926,12 @@ TEST(ShellExactNames, ClientRowsActOnTheirOwnEntry) {
   // 99-character file over the server's copy of it.
   // They sort just above "trail  ".
   auto on_long_row = [&] { return contains(shell.row(shell.cursor_row(LEFT)).substr(0, 40), "~xyz"); };
-  for (int up = 0; up < 2 && !on_long_row(); ++up) {
+  for (int up = 0; up < 2 && !wait_until(on_long_row, 1); ++up) {
     int at = shell.cursor_row(LEFT);
     shell.keys({"Up"});
     ASSERT_TRUE(wait_until([&] { return shell.cursor_row(LEFT) == at - 1; }, 10));
   }
-  ASSERT_TRUE(on_long_row()) << shell.screen().text();
+  ASSERT_TRUE(wait_until(on_long_row, 10)) << shell.screen().text();
   shell.keys({"F5"});
   EXPECT_TRUE(wait_until([&] { return path_exists(shell.remote(N99 + "xyz")); }, 20)) << shell.screen().text();
   EXPECT_EQ(read_file(shell.remote(N99)), "server short");

@@ -42,7 +42,7 @@ class View {
   // Row `r` as text, trailing blanks dropped.
   std::string row(int r) {
     auto all = screen_->rows();
-    std::string text = r < static_cast<int>(all.size()) ? all[r] : "";
+    std::string text = r >= 0 && r < static_cast<int>(all.size()) ? all[r] : "";
     return text.erase(text.find_last_not_of(' ') + 1);
   }
 

@@ -164,6 +164,11 @@ class Screen {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return false;
     pid_t pid = fork();
+    if (pid < 0) {
+      close(pipe_fds[0]);
+      close(pipe_fds[1]);
+      return false;
+    }
     if (pid == 0) {
       dup2(pipe_fds[1], 1);
       close(pipe_fds[0]);
@@ -188,8 +193,10 @@ class Screen {
   std::string capture(bool styled) {
     std::vector<std::string> command = {"tmux", "-S", socket_, "capture-pane", "-p", "-N"};
     if (styled) command.push_back("-e");
+    // A capture that fails on a crowded machine is tried again rather than
+    // read as an empty screen.
     std::string out;
-    run(command, &out);
+    for (int attempt = 0; attempt < 10 && !run(command, &out); ++attempt) usleep(20000);
     return out;
   }
 

@@ -92,15 +92,16 @@ class ShellSession {
     return wait_until(
         [&] {
           std::vector<std::string> rows = screen_->rows();
-          return row < static_cast<int>(rows.size()) && contains(rows[row], part);
+          return row >= 0 && row < static_cast<int>(rows.size()) && contains(rows[row], part);
         },
         seconds);
   }
 
-  // The text of screen row `row` ("" past the end).
+  // The text of screen row `row` ("" outside the screen: callers pass rows
+  // they looked up a moment ago, -1 when the screen was being redrawn).
   std::string row(int row) {
     std::vector<std::string> rows = screen_->rows();
-    return row < static_cast<int>(rows.size()) ? rows[row] : "";
+    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[row] : "";
   }
 
   // Waits until the client has ended; its exit status, or -1 while it runs.
