@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "client/entry.h"
@@ -416,6 +417,18 @@ void reload_keeping_cursor(Panel& panel) {
     prekresli_stranku(panel);
     return;
   }
+}
+
+void reload_keeping_selection(Panel& panel) {
+  std::set<std::string> chosen;
+  for (int i = 0; i < panel.count; ++i)
+    if (panel.selected[i]) chosen.insert(vyjisti_jmeno(panel, i));
+  obnov_soucasne(panel);
+  if (chosen.empty()) return;
+  for (int i = 0; i < panel.count; ++i)
+    if (chosen.count(vyjisti_jmeno(panel, i)) != 0 && !is_parent_entry(panel, i)) panel.selected[i] = 1;
+  prekresli_stranku(panel);
+  vypis_podpis(panel);
 }
 
 void obnov_opacne(Panel& panel) { obnov_soucasne(other(panel)); }

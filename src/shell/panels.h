@@ -87,6 +87,10 @@ void obnov_soucasne(Panel& panel);
 // entry it was on (by name), in the same window row where the page allows;
 // an entry that is gone leaves the cursor at its index.
 void reload_keeping_cursor(Panel& panel);
+// Reloads the panel as obnov_soucasne does and selects again the entries
+// of the old selection that are still there (a delete stopped or failed
+// part-way leaves what it did not do selected).
+void reload_keeping_selection(Panel& panel);
 // obnov_soucasne of the other panel.
 void obnov_opacne(Panel& panel);
 

@@ -296,7 +296,7 @@ void act(int key) {
       // Only a plain Yes deletes: a box that could not be shown answers 0.
       if (MessageBox("Delete file(s)?", mb_type(MB_SET_YESNO, 2)) == MB_YES) {
         process_entries(panel, mazat);
-        obnov_soucasne(panel);
+        reload_keeping_selection(panel);
       }
       break;
     case KEY_F(9):

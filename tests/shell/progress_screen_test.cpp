@@ -238,6 +238,52 @@ TEST(ShellStop, NoGoesOn) {
   EXPECT_FALSE(contains(t.screen().text(), "Stop"));
 }
 
+// Escape typed as a delete of three entries begins asks "Stop?": Yes
+// leaves every entry where it is and still selected, No deletes them all.
+// The key is typed with the Enter that confirms the delete, so it waits
+// before the first entry however fast the machine deletes.
+struct DeleteStopCase {
+  int side;
+  const char* answer;
+};
+void PrintTo(const DeleteStopCase& c, std::ostream* out) {
+  *out << (c.side == LEFT ? "here, " : "on the server, ") << c.answer;
+}
+
+class ShellDeleteStop : public ::testing::TestWithParam<DeleteStopCase> {};
+
+TEST_P(ShellDeleteStop, AnswerDecidesWhatIsDeleted) {
+  ShellSession s;
+  const bool here = GetParam().side == LEFT;
+  const std::string dir = here ? s.client_dir() : s.server_dir();
+  for (const char* name : {"a", "b", "c"}) write_file(dir + "/" + name, name);
+  ASSERT_TRUE(s.start());
+  if (!here) s.screen().keys({"Tab"});
+  s.screen().keys({"+"});
+  ASSERT_TRUE(s.screen().wait_for_text("in    3 selected files", 20));
+  s.screen().keys({"F8"});
+  ASSERT_TRUE(s.screen().wait_for_text("Delete file(s)?"));
+  s.screen().keys({"Enter", "Escape"});
+  ASSERT_TRUE(s.screen().wait_for_text("Stop?", 20)) << s.screen().text();
+  for (const char* name : {"a", "b", "c"}) EXPECT_TRUE(path_exists(dir + "/" + name)) << "deleted before the answer";
+  s.screen().keys({GetParam().answer});
+  if (std::string(GetParam().answer) == "y") {
+    ASSERT_TRUE(s.screen().wait_for_text("Stopped: 0 of 3 entries deleted.", 20)) << s.screen().text();
+    for (const char* name : {"a", "b", "c"}) EXPECT_EQ(read_file(dir + "/" + name), name);
+    s.screen().keys({"Enter"});
+    EXPECT_TRUE(s.screen().wait_for_text("in    3 selected files", 20)) << s.screen().text();
+  } else {
+    EXPECT_TRUE(wait_until([&] { return names_in(dir).empty(); }, 20)) << s.screen().text();
+    EXPECT_FALSE(contains(s.screen().text(), "Stopped"));
+  }
+  s.screen().keys({"F10"});
+  EXPECT_EQ(s.client_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellDeleteStop,
+                         ::testing::Values(DeleteStopCase{LEFT, "y"}, DeleteStopCase{RIGHT, "y"},
+                                           DeleteStopCase{LEFT, "n"}, DeleteStopCase{RIGHT, "n"}));
+
 // Cancel in the overwrite question, or Ctrl-C there (its Escape), stops the
 // whole selection: the next entry is neither asked about nor sent.
 class ShellOverwriteCancel : public ::testing::TestWithParam<const char*> {};
