@@ -146,8 +146,18 @@ FILE* landing_create(Landing* at) {
 }
 
 bool landing_finish(Landing* at, FILE* file, bool complete, bool keep_time, uint32_t mtime) {
-  complete = std::fclose(file) == 0 && complete;
-  bool placed = complete && renameat(at->dir, at->temp, at->dir, at->name) == 0;
+  at->why = nullptr;
+  bool written = std::fclose(file) == 0;
+  if (complete && !written) {
+    // The last bytes never reached the disk (a full disk, say).
+    std::snprintf(at->reason, sizeof at->reason, "it could not be written (%s)", std::strerror(errno));
+    at->why = at->reason;
+  }
+  bool placed = complete && written && renameat(at->dir, at->temp, at->dir, at->name) == 0;
+  if (complete && written && !placed) {
+    std::snprintf(at->reason, sizeof at->reason, "it could not take its name (%s)", std::strerror(errno));
+    at->why = at->reason;
+  }
   if (!placed) unlinkat(at->dir, at->temp, 0);
   at->temp[0] = '\0';
   unfinished = nullptr;

@@ -19,7 +19,8 @@ struct Landing {
   char name[NAME_MAX + 1];  // the file's name in that folder
   char temp[32];            // the temporary file's name while one is written
   bool follow;              // links followed (server) or refused (client)
-  const char* why;          // why landing_create refused the file; null for a plain error
+  const char* why;          // why landing_create refused the file, or landing_finish
+                            // could not place a complete one; null for a plain error
   char reason[96];          // room for `why`
 };
 
@@ -48,7 +49,8 @@ FILE* landing_create(Landing* at);
 // Closes `file`. A copy that is `complete` and closed without error takes
 // the file's place; any other is removed, and an old file stays as it was.
 // With `keep_time`, the file placed gets `mtime` as access and
-// modification time. Returns whether the whole file is now in place.
+// modification time. Returns whether the whole file is now in place; when
+// a complete copy could not be placed, `why` says what failed.
 bool landing_finish(Landing* at, FILE* file, bool complete, bool keep_time, uint32_t mtime);
 
 // Closes the folder; `at` may be used again.

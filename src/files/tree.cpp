@@ -485,13 +485,20 @@ int do_receive_file() {
   write_word(M_OK);
   open_recvinfo(path, size);
   bool complete = size == 0 || receive_file(file, size) == 0;
-  int result = landing_finish(&at, file, complete, _keep_timestamp, mtime) ? 0 : 1;
+  bool placed = landing_finish(&at, file, complete, _keep_timestamp, mtime);
   landing_close(&at);
-  if (result == 0)
+  if (placed) {
     outcome_arrived(path, nullptr, false);
-  else
+    return 0;
+  }
+  if (!complete) {
     outcome_missed(path, "arrived incomplete");
-  return result;
+    return 1;
+  }
+  // Every byte crossed, yet the file is not there: a failure, not a break.
+  if (console()) std::printf("Not stored %s: %s\n", for_console(path).c_str(), at.why);
+  outcome_missed(path, at.why);
+  return -1;
 }
 
 int receive_files(int* offered) {
