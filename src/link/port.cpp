@@ -163,6 +163,12 @@ int open_port(char default_end, PortUser user) {
 
 bool real_port_open() { return port_backend && real_port; }
 
+std::string virtual_cable_line() {
+  if (held_cable == nullptr) return "";
+  return "Virtual cable: " + held_cable->path() + " (end " + std::string(1, held_cable->end()) +
+         "), in place of a parallel port";
+}
+
 void close_port() {
   delete port_backend;
   port_backend = nullptr;

@@ -61,6 +61,11 @@ int open_port(char default_end, PortUser user = PortUser::link);
 // True while the open port is a real one (not a virtual cable).
 bool real_port_open();
 
+// While a virtual cable is open, the line that names it in place of a port
+// address ("Virtual cable: FILE (end a), in place of a parallel port",
+// no line end); else "".
+std::string virtual_cable_line();
+
 // The sentence that tells the user this machine has no parallel port, what
 // may be missing and how to use a virtual cable instead (no line end); with
 // usb_printer_note first when there is a USB printer device.

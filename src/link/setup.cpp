@@ -94,8 +94,7 @@ void inicializace() {
   if (!getcwd(original_path, sizeof original_path)) original_path[0] = '\0';
   // A virtual cable has no port at an address: name the file instead.
   if (held_cable)
-    std::printf("Virtual cable: %s (end %c), in place of a parallel port\n", held_cable->path().c_str(),
-                held_cable->end());
+    std::printf("%s\n", virtual_cable_line().c_str());
   else
     std::printf("Parallel port base address: %x\n", static_cast<unsigned>(print_port));
   std::printf("Parallel port type: %s", port_type_name());

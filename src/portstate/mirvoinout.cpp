@@ -101,6 +101,8 @@ int mirvoinout(int argc, char** argv, PortState state) {
                                          : "MIRVOIN version 3.01 - MIRVO parallel port to input state\n");
   if (read_port_settings(argv[0], argument) != 0) return FATAL;
   if (open_port('a', PortUser::state) != 0) return FATAL;
+  // The address above is the configured one; a cable stands in for it.
+  if (!real_port_open()) std::printf("%s\n", virtual_cable_line().c_str());
   if (state == PortState::output) {
     set_output_state();
   } else {

@@ -89,7 +89,8 @@ TEST(PortState, RegisterWritesForEveryCableAdapterAndPortType) {
 
     std::string expected = "Configuration file used: " + bench.dir + "/mirvo.cfg\n" +
                            "Parallel port base address: $378\n" + "Parallel port type: bidirectional\n" +
-                           (c.twinbox ? "Using TWINBOX HW parallel adapter\n" : "") +
+                           (c.twinbox ? "Using TWINBOX HW parallel adapter\n" : "") + "Virtual cable: " +
+                           bench.cable + " (end a), in place of a parallel port\n" +
                            (std::string(c.tool) == "mirvoout" ? "Parallel port is set to output (standard) state.\n"
                                                               : "Parallel port is set to input (safe) state.\n");
     EXPECT_TRUE(run.out.ends_with(expected)) << run.out;
