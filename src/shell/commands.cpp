@@ -92,25 +92,39 @@ std::string server_name_doubt(Panel& panel, int index, const std::string& name) 
 // refused on this side too), and a name with "/" in it names something
 // elsewhere; a server entry must also be the one its row reads.
 // Else an empty text, after telling the user why.
-std::string entry_name(Panel& panel, int index) {
+std::string entry_name(Panel& panel, int index, bool told_later = false) {
   std::string name = vyjisti_jmeno(panel, index);
+  auto refuse = [&](std::string why) {
+    if (!told_later) {
+      tell(why.c_str());
+      return;
+    }
+    // The reason joins the operation's own report, which ends it with a stop.
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    outcome_missed(name.c_str(), why);
+  };
   if (name.find_first_not_of(' ') == std::string::npos || name.find('/') != std::string::npos) {
-    tell("This entry's name can not be handed over.");
+    refuse("This entry's name can not be handed over.");
     return {};
   }
   if (panel.remote && !in_drive_list(panel)) {
     std::string doubt = server_name_doubt(panel, index, name);
     if (!doubt.empty()) {
-      tell(doubt.c_str());
+      refuse(doubt);
       return {};
     }
   }
   return name;
 }
 
-// The template for entry `index` (empty when its name was refused).
+// True while a copy, move or delete works through a selection: a refused
+// name is then one of its failures, reported with the others in one box.
+bool selection_running = false;
+
+// The template for entry `index` of a copy, move or delete (empty when its
+// name was refused).
 std::string entry_template(Panel& panel, int index) {
-  std::string name = entry_name(panel, index);
+  std::string name = entry_name(panel, index, selection_running);
   return name.empty() ? name : literal_template(name.c_str());
 }
 
@@ -410,6 +424,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     return result;
   };
   int result = 0;
+  selection_running = selection;
   for (size_t k = 0; k < chosen.size(); ++k) {
     int j = chosen[k];
     if (work_check_stop()) break;
@@ -432,6 +447,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
       } else if (answer == MB_IGNORE) {
         break;
       } else {
+        selection_running = false;
         work_end();
         vypis_podpis(panel);  // the entries done so far are no longer selected
         return;
@@ -448,6 +464,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     ++done;
     if (work_stopped()) break;
   }
+  selection_running = false;
   work_end();
   if (work_stopped()) {
     if (!selection && result == 0) done = 1;

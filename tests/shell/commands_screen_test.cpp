@@ -893,6 +893,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubtfulRow{{N99 + "xyz"}, 1, "F8", "The server has no entry named exactly"},
                       DoubtfulRow{{"dup/", "dup /"}, 2, "Enter", "Two entries on the server read"}));
 
+// In a selection a refused server row is one failure like any other: its
+// box names the entry with the reason, no box of its own comes first, and
+// Ignore goes on with the rest.
+TEST(ShellDoubtfulServerRow, InASelectionTheReasonStandsInTheFailureBox) {
+  Shell shell;
+  write_file(shell.remote("ok"), "server ok");
+  write_file(shell.remote("trail  "), "server trail");
+  ASSERT_TRUE(shell.start_at(RIGHT, "ok"));
+  ASSERT_TRUE(shell.select(RIGHT, {"ok", "trail"}));
+  shell.keys({"F5"});
+  ASSERT_TRUE(shell.wait_for("An error occurred with 'trail'.")) << shell.screen().text();
+  std::string box = shell.screen().text();
+  EXPECT_TRUE(contains(box, "not copied: The server has no entry")) << box;
+  EXPECT_FALSE(contains(box, "0 of")) << box;
+  shell.keys({"i"});
+  EXPECT_TRUE(shell.wait_gone("An error occurred"));
+  EXPECT_TRUE(wait_until([&] { return read_file(shell.local("ok")) == "server ok"; }, 20));
+  EXPECT_FALSE(path_exists(shell.local("trail")));
+  EXPECT_FALSE(path_exists(shell.local("trail  ")));
+}
+
 // This computer's panel keeps each entry's whole name: the row acts on its
 // own file even where the listing line reads like another's.
 TEST(ShellExactNames, ClientRowsActOnTheirOwnEntry) {
