@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "config/global.h"
+
 namespace mirvo::test {
 
 inline std::string read_file(const std::string& path) {
@@ -61,10 +63,12 @@ inline std::vector<std::string> folder_entries(const std::string& dir) {
 
 // Each test works in a fresh temporary folder, which is also the current
 // one; the user's home is its folder "home", so that no search reaches the
-// configuration of the person running the tests.
+// configuration of the person running the tests. The settings start from
+// their defaults, also when every test runs in one process.
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    reset_settings();
     char templ[] = "/tmp/mirvo-cfg-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir = templ;
