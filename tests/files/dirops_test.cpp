@@ -28,6 +28,9 @@ class DirOpsTest : public ::testing::Test {
     write_file("aB", "lower");
     _case_sensitive = 0;
   }
+  // Out of the scratch folder before it goes, so that the next test in
+  // this process does not start in a folder that is gone.
+  void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
   testing::ScratchDir dir_;
 };
 
