@@ -1,8 +1,8 @@
 // floors.h — reads the floors of a source tree (src/floors.txt) and every
 // #include "..." under it, and names each break of the plan: a folder on no
 // floor, an include that points up a floor, beside its own folder or into a
-// folder on no floor, and two files that include each other (a header and
-// its .cpp count as one file here).
+// folder on no floor, and files that include each other, two or more in a
+// ring (a header and its .cpp count as one file here).
 #pragma once
 
 #include <algorithm>
@@ -123,9 +123,50 @@ inline std::map<std::string, std::pair<Include, Include>> mutual_includes(const 
   return pairs;
 }
 
+// The rings of three or more files among `includes` in which each includes
+// the next and the last the first, each found once from its first file in
+// path order by the shortest way round (two files that include each other
+// are mutual_includes'): each ring as the includes that close it.
+inline std::vector<std::vector<Include>> include_rings(const std::vector<Include>& includes) {
+  std::map<std::string, std::map<std::string, Include>> uses;  // unit -> used unit -> first include
+  for (const Include& inc : includes) {
+    std::string a = unit_of(inc.file), b = unit_of(inc.target);
+    if (a != b) uses[a].emplace(b, inc);
+  }
+  std::vector<std::vector<Include>> rings;
+  for (const auto& [start, used] : uses) {
+    // Breadth first through files after `start` only, so that a ring is
+    // found from its first file alone.
+    std::map<std::string, std::string> came_from;
+    std::vector<std::string> queue = {start};
+    std::string last;
+    for (size_t i = 0; i < queue.size() && last.empty(); ++i) {
+      auto out = uses.find(queue[i]);
+      if (out == uses.end()) continue;
+      for (const auto& [next, inc] : out->second) {
+        if (next == start && queue[i] != start) {
+          last = queue[i];
+          break;
+        }
+        if (next > start && !came_from.count(next)) {
+          came_from[next] = queue[i];
+          queue.push_back(next);
+        }
+      }
+    }
+    if (last.empty()) continue;
+    std::vector<Include> ring = {uses[last].at(start)};
+    for (std::string unit = last; unit != start; unit = came_from[unit])
+      ring.insert(ring.begin(), uses[came_from[unit]].at(unit));
+    if (ring.size() >= 3) rings.push_back(ring);
+  }
+  return rings;
+}
+
 // Every break of the floor plan among `includes`, one line each naming the
 // file and the include: an include into a folder on no floor or above or
-// beside its own, and each pair of files that include each other.
+// beside its own, each pair of files that include each other, and each ring
+// of files that do.
 inline std::vector<std::string> floor_faults(const std::vector<std::vector<std::string>>& floors,
                                              const std::vector<Include>& includes) {
   std::map<std::string, size_t> level;
@@ -145,6 +186,11 @@ inline std::vector<std::string> floor_faults(const std::vector<std::vector<std::
   }
   for (const auto& [pair, both] : mutual_includes(includes))
     faults.push_back(where(both.first) + " and " + where(both.second) + ": include each other");
+  for (const std::vector<Include>& ring : include_rings(includes)) {
+    std::string text;
+    for (const Include& inc : ring) text += (text.empty() ? "" : ", ") + where(inc);
+    faults.push_back(text + ": include each other in a ring");
+  }
   return faults;
 }
 

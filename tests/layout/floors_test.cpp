@@ -1,7 +1,7 @@
 // The floors of src/: every include points down a floor or stays in its
-// folder, no two files include each other, and every folder has a floor and
-// says what it holds. The check itself is tried on small trees first, so
-// that a silent check cannot pass for a clean tree.
+// folder, no files include each other (two, or more in a ring), and every
+// folder has a floor and says what it holds. The check itself is tried on
+// small trees first, so that a silent check cannot pass for a clean tree.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,7 +31,7 @@ TEST(Floors, EveryFolderOfTheSourceHasAFloor) {
   EXPECT_EQ(lines(folder_faults(floors, SRC)), "");
 }
 
-TEST(Floors, EveryIncludeOfTheSourcePointsDownAndNoTwoFilesIncludeEachOther) {
+TEST(Floors, EveryIncludeOfTheSourcePointsDownAndNoFilesIncludeEachOther) {
   auto includes = read_includes(SRC);
   ASSERT_GT(includes.size(), 100u);
   EXPECT_EQ(lines(floor_faults(read_floors(SRC / "floors.txt"), includes)), "");
@@ -86,6 +86,12 @@ TEST(Floors, TheCheckNamesEachBreakWithItsFileAndInclude) {
       {"a header and a source that include each other",
        {{"low/c.cpp", "#include \"low/c.h\"\n#include \"low/f.h\"\n"}, {"low/f.h", "#include \"c.h\"\n"}},
        "src/low/c.cpp:2: #include \"low/f.h\" and src/low/f.h:1: #include \"low/c.h\": include each other\n"},
+      {"three files in a ring, beside two that include each other",
+       {{"high/a.cpp", "#include \"high/b.h\"\n"}, {"high/b.cpp", "#include \"high/c.h\"\n#include \"high/e.h\"\n"},
+        {"high/c.h", "#include \"high/a.h\"\n"}, {"high/e.cpp", "#include \"high/b.h\"\n"}},
+       "src/high/b.cpp:2: #include \"high/e.h\" and src/high/e.cpp:1: #include \"high/b.h\": include each other\n"
+       "src/high/a.cpp:1: #include \"high/b.h\", src/high/b.cpp:1: #include \"high/c.h\", "
+       "src/high/c.h:1: #include \"high/a.h\": include each other in a ring\n"},
       {"a folder on no floor", {{"extra/g.cpp", "#include \"high/a.h\"\n"}}, "src/extra/ is on no floor\n"},
   };
   for (const Case& c : cases) {
