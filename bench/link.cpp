@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "handshake_limit.h"
+#include "base/crc32.h"
 #include "config/global.h"
+#include "handshake_limit.h"
 #include "link/port.h"
-#include "link/vcable_regs.h"
 #include "link/primitives.h"
-#include "protocol/crc32.h"
+#include "link/vcable_regs.h"
 
 using namespace mirvo;
 using namespace mirvo::bench;

@@ -22,8 +22,8 @@
 #include "files/listing.h"
 #include "files/sort.h"
 #include "handshake_limit.h"
+#include "link/buffers.h"
 #include "programs.h"
-#include "protocol/buffers.h"
 
 using namespace mirvo;
 using namespace mirvo::bench;

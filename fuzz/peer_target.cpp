@@ -29,18 +29,18 @@
 #include <set>
 #include <string>
 
+#include "base/crc32.h"
 #include "config/global.h"
 #include "files/tree.h"
 #include "fuzz.h"
+#include "link/buffers.h"
 #include "link/errexit.h"
 #include "link/port.h"
 #include "link/primitives.h"
-#include "protocol/buffers.h"
-#include "protocol/crc32.h"
 #include "protocol/progress.h"
-#include "protocol/server.h"
 #include "protocol/strings.h"
 #include "scratch.h"
+#include "server/server.h"
 
 // A run cut short leaves the received file's stream open, as a program that
 // ends there does; its descriptor is closed after the run, its memory stays.

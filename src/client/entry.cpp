@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "config/options.h"
 #include "link/primitives.h"
 

@@ -1,19 +1,20 @@
-// fetch.cpp — GET with its check, the server's listing entry by entry, and
-// a move's deletions of what arrived.
+// fetch.cpp — GET with its check, and a move's deletions of what arrived.
 #include "client/fetch.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "config/global.h"
 #include "files/listing.h"
 #include "files/outcome.h"
 #include "files/paths.h"
+#include "files/remote.h"
 #include "files/scan.h"
 #include "files/tree.h"
 #include "link/primitives.h"
@@ -24,9 +25,6 @@
 namespace mirvo {
 
 namespace {
-
-// The most a counted string carries, a listing included.
-constexpr size_t LONGEST_STRING = 0xFFFF;
 
 constexpr const char* NOT_ARRIVED = "did not arrive; the server's console says why";
 constexpr const char* NOT_LISTED = "its folder could not be listed; the server's console says why";
@@ -99,12 +97,6 @@ bool check_listing(const std::string& template_, const std::string& prefix) {
 
 }  // namespace
 
-std::string contents_template(const std::string& path) {
-  std::string out = path + "/*";
-  if (is_drive_form(out.c_str())) out.insert(0, "./");
-  return out;
-}
-
 std::string make_local_folder(const std::string& path) {
   char real[PATH_BUF];
   if (resolve_path(path.c_str(), real, sizeof real) != 0) return "path longer than 259 characters";
@@ -123,48 +115,6 @@ std::string make_local_folder(const std::string& path) {
     start = end + 1;
   }
   return "";
-}
-
-bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries, int* lines) {
-  entries->clear();
-  if (lines != nullptr) *lines = 0;
-  std::vector<char> text(LONGEST_STRING);
-  write_word(M_DIR);
-  send_string(template_.c_str());
-  receive_string_or_exit(text.data(), text.size());
-  const char* p = text.data();
-  while (std::strlen(p) >= static_cast<size_t>(LISTING_LINE) && p[LISTING_LINE - 1] == '\n') {
-    std::string name(p, static_cast<size_t>(real_delka_jmena(p, 0)));
-    if (lines != nullptr) ++*lines;
-    if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos)
-      entries->push_back({name, is_dir_line(p), std::string(p + NAME_FIELD, SIZE_FIELD), std::string(p + DATE_OFFSET, 16)});
-    p += LISTING_LINE;
-  }
-  return std::strstr(p, " files, ") != nullptr;  // the totals line
-}
-
-bool remote_is_dir(const char* path) {
-  std::vector<RemoteEntry> entries;
-  if (!remote_list(exact_template(path), &entries)) return false;
-  const char* slash = std::strrchr(path, '/');
-  std::string name = slash ? slash + 1 : path;
-  for (const RemoteEntry& e : entries)
-    if (e.directory && (_case_sensitive ? e.name == name : strcasecmp(e.name.c_str(), name.c_str()) == 0))
-      return true;
-  return false;
-}
-
-std::string exact_template(const std::string& path) {
-  size_t last = path.rfind('/');
-  size_t from = last == std::string::npos ? 0 : last + 1;
-  std::string out = path.substr(0, from);
-  for (size_t i = from; i < path.size(); ++i) {
-    char c = path[i];
-    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
-    out += c;
-  }
-  if (is_drive_form(out.c_str())) out.insert(0, "./");
-  return out;
 }
 
 int fetch_files(const char* template_) {

@@ -1,44 +1,17 @@
 // fetch.h — the client's side of what crosses from the server and of what
 // a move leaves behind: a GET that checks what arrived against the server's
-// listing and makes the folders no file brings, the server's listing read
-// entry by entry, and a move's deletion of only what reached the other side.
+// listing and makes the folders no file brings, and a move's deletion of
+// only what reached the other side.
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace mirvo {
-
-// A server entry as its listing shows it.
-struct RemoteEntry {
-  std::string name;
-  bool directory;
-  std::string size;   // the 10-character size field
-  std::string stamp;  // "yyyy/mm/dd hh:mm", the server's local time
-};
-
-// Asks the server for the listing of `template_` (M_DIR) and fills
-// `entries` with its entries; a name the listing cannot hold ("." or "..",
-// or with "/") is left out. `lines`, when given, gets the number of listing
-// lines that came, those left out included. False when no listing came
-// back whole.
-bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries, int* lines = nullptr);
-
-// The template that lists everything in the server's folder `path`.
-std::string contents_template(const std::string& path);
 
 // Makes the folder `path` (relative, shown form) here, each missing
 // component in turn; never through a link or over a file. Returns an empty
 // text, or why it could not.
 std::string make_local_folder(const std::string& path);
-
-// Whether `path` (relative to the server's current folder) is a folder there.
-bool remote_is_dir(const char* path);
-
-// The template that names exactly `path`: the wildcard characters of its
-// last component ("*", "?", "[", backslash) escaped, and "./" in front of a
-// path in drive form.
-std::string exact_template(const std::string& path);
 
 // GET of `template_` (M_GET and the receiving of every file), then the check
 // against the server's listing of what was asked for: a folder that is not

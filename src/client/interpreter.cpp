@@ -9,9 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "client/entry.h"
 #include "client/fetch.h"
+#include "client/input.h"
 #include "client/sync.h"
 #include "client/viewer.h"
 #include "config/global.h"
@@ -21,9 +22,9 @@
 #include "files/outcome.h"
 #include "files/paths.h"
 #include "files/tree.h"
+#include "link/buffers.h"
 #include "link/primitives.h"
 #include "link/setup.h"
-#include "protocol/buffers.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
 

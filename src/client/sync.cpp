@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "client/fetch.h"
 #include "config/global.h"
 #include "files/listing.h"
 #include "files/match.h"
 #include "files/outcome.h"
 #include "files/paths.h"
+#include "files/remote.h"
 #include "files/scan.h"
 #include "files/tree.h"
 #include "link/primitives.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "files/listing.h"
 #include "link/setup.h"
 

@@ -69,16 +69,4 @@ int update_config(const char* path, config_item* table, const char* section);
 // for an invalid type.
 int write_token(FILE* out, config_item* item, const char* eol = "\n");
 
-// Removes leading and trailing blanks and tabs in place; returns `text`
-// (null for null).
-char* trim(char* text);
-
-// Cuts `text` at its first '#' or ';' in place; returns `text`.
-char* strip_comment(char* text);
-
-// Copies the file `src` to `dst` byte for byte in 1024-byte blocks. Returns
-// the number of bytes copied, or -1 when either file cannot be opened, no
-// buffer is available, or a read or write fails.
-long fcopy(const char* dst, const char* src);
-
 }  // namespace mirvo

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "config/cfgopts.h"
-
 namespace mirvo {
 
 namespace {

@@ -46,4 +46,11 @@ void split_directive(char* text, char** name, char** value);
 // line without one, or cut off after its carriage return).
 void copy_cfg_line(std::FILE* out, const std::string& line, const std::string& end, const char* eol);
 
+// Removes leading and trailing blanks and tabs in place; returns `text`
+// (null for null).
+char* trim(char* text);
+
+// Cuts `text` at its first '#' or ';' in place; returns `text`.
+char* strip_comment(char* text);
+
 }  // namespace mirvo

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "config/cfgopts.h"
-
 namespace mirvo {
 
 namespace {

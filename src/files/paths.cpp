@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "config/global.h"
-#include "files/listing.h"
 #include "files/scan.h"
 
 namespace mirvo {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "files/match.h"
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 
 namespace mirvo {
 

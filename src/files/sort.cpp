@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/listing.h"
+#include "files/listing_line.h"
 
 namespace mirvo {
 

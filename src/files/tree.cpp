@@ -14,14 +14,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "client/console.h"
-#include "client/fetch.h"
+#include "base/console.h"
 #include "files/landing.h"
 #include "files/match.h"
 #include "files/outcome.h"
 #include "files/paths.h"
+#include "files/remote.h"
+#include "link/buffers.h"
 #include "link/primitives.h"
-#include "protocol/buffers.h"
 #include "protocol/handshake.h"
 #include "protocol/progress.h"
 #include "protocol/strings.h"

@@ -13,11 +13,6 @@
 
 namespace mirvo {
 
-// Polls the peer's strobe until it shows `high` (1 raised, 0 released).
-// Returns 0, or -1 when Timeout seconds have passed on the 91 Hz clock, or
-// at once when a break came while the client connects (connect_broken).
-int wait_for_peer(int high);
-
 // The client sends n bytes; pairs with server_read_block.
 int client_write_block(const uint8_t* block, int32_t n);
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link/primitives.h"
-#include "link/setup.h"
+#include "link/rest.h"
+#include "link/state.h"
 
 namespace mirvo {
 

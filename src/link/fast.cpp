@@ -7,8 +7,9 @@
 #include "link/block.h"
 #include "link/clock.h"
 #include "link/lines.h"
+#include "link/peer_wait.h"
 #include "link/port.h"
-#include "link/primitives.h"
+#include "link/state.h"
 #include "link/vcable_regs.h"
 
 namespace mirvo {

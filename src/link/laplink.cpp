@@ -2,9 +2,9 @@
 // (put_byte writes a nibble and strobe bit, get_byte reads a nibble).
 #include "link/laplink.h"
 
-#include "link/block.h"
 #include "link/block_walk.h"
 #include "link/lines.h"
+#include "link/peer_wait.h"
 
 namespace mirvo {
 

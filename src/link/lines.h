@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "config/global.h"
-#include "link/port.h"
+#include "link/backend.h"
 
 namespace mirvo {
 

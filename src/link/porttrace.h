@@ -3,7 +3,7 @@
 // file and passes the access on. Only a traced run pays for it.
 #pragma once
 
-#include "link/port.h"
+#include "link/backend.h"
 
 namespace mirvo {
 

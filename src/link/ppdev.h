@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "link/port.h"
+#include "link/backend.h"
 
 namespace mirvo {
 

@@ -17,14 +17,8 @@
 
 namespace mirvo {
 
-int client = 1;
-std::atomic<int> INT_flag{0};
-std::atomic<int> LEAVE_flag{0};
 LinkStandIn* link_stand_in = nullptr;
-const ConnectFailure* connecting = nullptr;
 int (*stop_requested)() = nullptr;
-
-static_assert(std::atomic<int>::is_always_lock_free, "INT_flag is set from a signal handler");
 
 namespace {
 

@@ -10,34 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "link/state.h"
+
 namespace mirvo {
-
-// 1 on the client, 0 on the server; set by the program entry.
-extern int client;
-
-// Set to 1 by the interrupt signal (and by hang-up and termination, which
-// break a transfer the same way); read and cleared by user_break.
-extern std::atomic<int> INT_flag;
-
-// Set to 1 by a hang-up or termination signal and never cleared: the client
-// leaves, as LQUIT does, at its next safe point.
-extern std::atomic<int> LEAVE_flag;
-
-// What a failed wait ends the program with while the client connects: the
-// handshake sets it, and clears it once through. While it is set, a break
-// (INT_flag) also ends the block routines' waits at once, and the program
-// with `interrupted`, rather than after Timeout seconds.
-struct ConnectFailure {
-  std::string no_answer;    // no server answered
-  const char* interrupted;  // a break came
-};
-extern const ConnectFailure* connecting;
-
-// True while connecting and a break has come: the block routines' waits
-// then give up as on a time-out. The flag is left for check to read.
-inline bool connect_broken() {
-  return connecting != nullptr && INT_flag.load(std::memory_order_relaxed) != 0;
-}
 
 // Another end of the link in place of the port: when `link_stand_in` is
 // set, blocks are read from and written to it, and waits for the other

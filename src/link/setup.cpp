@@ -7,17 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/crc32.h"
+#include "link/buffers.h"
 #include "link/errexit.h"
 #include "link/lines.h"
 #include "link/port.h"
+#include "link/rest.h"
 #include "link/vcable_regs.h"
-#include "protocol/buffers.h"
-#include "protocol/crc32.h"
 
 namespace mirvo {
 
-char original_path[PATH_BUF];
-uint8_t old_ecp_val;
 int16_t page_length = 25;
 int16_t page_width = 80;
 char local_machine[PATH_BUF];
@@ -25,12 +24,6 @@ char local_machine[PATH_BUF];
 namespace {
 
 constexpr size_t SMALL_FILE_BUFFER = 16384;
-
-// Set once old_ecp_val holds the ECR as found: until then there is nothing
-// to restore, and writing a made-up value would change the port's mode.
-bool ecr_saved = false;
-
-bool ecp_switch() { return port_type == 2 && !PCunidirect; }
 
 const char* port_type_name() {
   switch (port_type) {
@@ -100,22 +93,11 @@ void inicializace() {
   std::printf("Parallel port type: %s", port_type_name());
   std::printf("Cable type: %s\n", cable_type != 0 ? "MIRVO bidirectional" : "LapLink");
   check_combination();
-  if (ecp_switch()) {
-    old_ecp_val = port_in(ecr_reg());
-    ecr_saved = true;
-    port_out(ecr_reg(), 0x80);
-  }
+  switch_ecp_to_epp();
   read_terminal_size();
   allocate_file_buffer();
   describe_machine();
   init_CRC32();
-}
-
-void port_reset() {
-  if (!port_backend) return;
-  set_input();
-  strobe_low();
-  if (ecp_switch() && ecr_saved) port_out(ecr_reg(), old_ecp_val);
 }
 
 }  // namespace mirvo

@@ -1,20 +1,15 @@
 // setup.h — getting the link ready before a connection (report the port and
 // cable, refuse what cannot work, ECP to EPP mode, terminal size, file
-// buffer, this machine's description, CRC table) and putting the port back
-// at rest at every end of the program.
+// buffer, this machine's description, CRC table); putting the port back at
+// rest at every end of the program is rest.h's.
 #pragma once
 
 #include <cstdint>
 
 #include "config/global.h"
+#include "link/rest.h"
 
 namespace mirvo {
-
-// The current folder at start; the program returns to it at its end.
-extern char original_path[PATH_BUF];
-
-// The ECR value found at start, written back by port_reset.
-extern uint8_t old_ecp_val;
 
 // Terminal height and width for paging: 25 and 80 unless LINES and COLUMNS
 // say otherwise.
@@ -32,9 +27,5 @@ extern char local_machine[PATH_BUF];
 // 16384 bytes can be had), builds local_machine and the CRC table. Touches no
 // register but the ECR.
 void inicializace();
-
-// Data lines to input, own strobe released, the ECR back as it was found.
-// Safe at any time, also before the port is open.
-void port_reset();
 
 }  // namespace mirvo

@@ -12,8 +12,8 @@
 #include <ctime>
 #include <string>
 
-#include "link/port.h"
-#include "link/vcable.h"
+#include "link/backend.h"
+#include "link/vcable_layout.h"
 
 namespace mirvo {
 

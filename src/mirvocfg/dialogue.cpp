@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "config/cfgopts.h"
 #include "config/global.h"
 #include "config/options.h"

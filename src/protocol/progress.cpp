@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "config/global.h"
+#include "link/buffers.h"
 #include "link/clock.h"
-#include "protocol/buffers.h"
 
 namespace mirvo {
 

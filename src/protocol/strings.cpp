@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "config/global.h"
+#include "link/buffers.h"
 #include "link/errexit.h"
 #include "link/primitives.h"
-#include "protocol/buffers.h"
 #include "protocol/words.h"
 
 namespace mirvo {

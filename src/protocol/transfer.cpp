@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "base/crc32.h"
 #include "config/global.h"
+#include "link/buffers.h"
 #include "link/clock.h"
 #include "link/errexit.h"
 #include "link/primitives.h"
-#include "protocol/buffers.h"
-#include "protocol/crc32.h"
 #include "protocol/progress.h"
 #include "protocol/words.h"
 

@@ -13,7 +13,7 @@
 #include <cwchar>
 #include <string_view>
 
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 #include "shell/names.h"
 #include "shell/viewer.h"
 

@@ -11,8 +11,8 @@
 
 #include "../support/process.h"
 #include "config/global.h"
+#include "link/buffers.h"
 #include "link/setup.h"
-#include "protocol/buffers.h"
 
 namespace mirvo::testing {
 namespace {

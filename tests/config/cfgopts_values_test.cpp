@@ -6,6 +6,8 @@
 
 #include "cfg_fixture.h"
 #include "config/cfgopts.h"
+#include "config/cfgtext.h"
+#include "config/replace.h"
 
 namespace mirvo::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "config/global.h"
 #include "files/scan.h"
 #include "fixture.h"
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 
 namespace mirvo {
 namespace {

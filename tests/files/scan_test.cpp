@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 
 namespace mirvo {
 namespace {

@@ -15,7 +15,7 @@
 #include "../protocol/link_ends.h"
 #include "../support/terminal.h"
 #include "fixture.h"
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
 

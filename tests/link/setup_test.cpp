@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/crc32.h"
+#include "link/buffers.h"
 #include "link/lines.h"
 #include "link/setup.h"
 #include "link_pair.h"
-#include "protocol/buffers.h"
-#include "protocol/crc32.h"
 
 namespace mirvo::test {
 namespace {

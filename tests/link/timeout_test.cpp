@@ -12,6 +12,7 @@
 
 #include "link/block.h"
 #include "link/lines.h"
+#include "link/peer_wait.h"
 #include "link/primitives.h"
 #include "link_pair.h"
 

@@ -15,13 +15,13 @@
 #include <string>
 
 #include "../support/process.h"
+#include "base/crc32.h"
 #include "config/global.h"
+#include "link/buffers.h"
 #include "link/lines.h"
 #include "link/port.h"
 #include "link/primitives.h"
 #include "link/setup.h"
-#include "protocol/buffers.h"
-#include "protocol/crc32.h"
 
 namespace mirvo::testing {
 

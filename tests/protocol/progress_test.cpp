@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/global.h"
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 
 namespace mirvo {
 namespace {

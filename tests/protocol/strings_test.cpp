@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../support/peer.h"
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 #include "protocol/words.h"
 
 namespace mirvo::testing {

@@ -9,9 +9,9 @@
 
 #include "link/primitives.h"
 #include "../support/turns.h"
+#include "base/crc32.h"
+#include "link/buffers.h"
 #include "link_ends.h"
-#include "protocol/buffers.h"
-#include "protocol/crc32.h"
 #include "protocol/progress.h"
 #include "protocol/words.h"
 

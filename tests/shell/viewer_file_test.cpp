@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../support/process.h"
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 #include "shell/viewer.h"
 
 namespace mirvo {

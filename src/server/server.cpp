@@ -1,16 +1,16 @@
 // server.cpp — the server's command loop.
-#include "protocol/server.h"
+#include "server/server.h"
 
 #include <cstdio>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "config/global.h"
 #include "files/dirops.h"
 #include "files/listing.h"
 #include "files/paths.h"
+#include "link/buffers.h"
 #include "link/primitives.h"
 #include "link/setup.h"
-#include "protocol/buffers.h"
 #include "protocol/handshake.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"

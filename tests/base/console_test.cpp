@@ -1,6 +1,6 @@
 // Text for the console: control characters made harmless on a terminal,
 // bytes kept everywhere else.
-#include "client/console.h"
+#include "base/console.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

@@ -1,10 +1,9 @@
 // buffers.cpp — allocation of the block and listing buffers.
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 
 #include <cstdlib>
 
 #include "config/global.h"
-#include "files/listing.h"
 #include "link/errexit.h"
 
 namespace mirvo {

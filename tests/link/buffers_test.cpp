@@ -1,6 +1,6 @@
 // buffers_test.cpp — sizes and contents of the working buffers across
 // resizes, and the directory-scan case mode.
-#include "protocol/buffers.h"
+#include "link/buffers.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,8 @@
 namespace mirvo {
 
 constexpr int32_t DEFAULT_BLOCK_LEN = 51200;
+// One line of a listing in dir_buffer, line feed included.
+constexpr int LISTING_LINE = 128;
 
 extern int32_t buffer_len;         // file data bytes per block; 51200 from start
 extern uint8_t* block_buffer;      // buffer_len + 2 bytes; null before allocation

@@ -1,6 +1,6 @@
 // session.cpp — the client's connection, from the parameter record to the
 // end of the interactive part.
-#include "client/session.h"
+#include "mirvo/session.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,15 +3,15 @@
 
 #include <cstdio>
 
-#include "client/console.h"
+#include "base/console.h"
 #include "client/entry.h"
-#include "client/session.h"
 #include "link/errexit.h"
 #include "link/port.h"
 #include "link/primitives.h"
 #include "link/setup.h"
+#include "mirvo/session.h"
 #include "protocol/handshake.h"
-#include "protocol/server.h"
+#include "server/server.h"
 
 using namespace mirvo;
 

@@ -3,9 +3,9 @@
 #include "config/global.h"
 #include "files/tree.h"
 #include "link/primitives.h"
-#include "protocol/server.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
+#include "server/server.h"
 
 namespace mirvo {
 

@@ -1,6 +1,6 @@
 // crc32_test.cpp — the CRC-32 of IEEE 802.3: the check values, and agreement
 // with a bit-at-a-time computation at every length and alignment.
-#include "protocol/crc32.h"
+#include "base/crc32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // crc32.cpp — table-driven CRC-32, eight bytes per step (slicing-by-8) so
 // that checking a block costs little next to moving it.
-#include "protocol/crc32.h"
+#include "base/crc32.h"
 
 #include <cstring>
 

@@ -1,34 +1,11 @@
-// console.h — the few console operations the client and server need beyond
-// printf: clearing the screen, one key without echo, one input line, and
-// names from outside made harmless for the terminal.
+// input.h — the interpreter's command lines from the console or a batch
+// file, taken whole or not at all, and given up when a caught signal comes.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
-#include <string>
 
 namespace mirvo {
-
-// Clears the terminal; does nothing when standard output is not a terminal,
-// so that logs and pipes stay plain text.
-void clear_screen();
-
-// 1 when standard output is a terminal.
-int output_is_terminal();
-
-// `c` as a terminal may be given it: a control character (codes 0 to 31
-// and 127) becomes '?', any other byte stays.
-char printable(char c);
-
-// `text` as it may go to standard output: on a terminal each control
-// character becomes '?', so that a name from the other side or from the
-// disk cannot retitle the window, clear the screen or break a line; to a
-// file or a pipe the bytes stay as they are.
-std::string for_console(const char* text);
-
-// Reads one key from the terminal without echo and returns it; EOF when no
-// terminal can be read.
-int read_key();
 
 // What read_line reports besides a line (1) and the end of input (0).
 constexpr int LINE_TOO_LONG = -1;  // more than size - 1 characters

@@ -1,0 +1,58 @@
+// console.cpp — terminal output and key helpers.
+#include "base/console.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace mirvo {
+
+int output_is_terminal() { return isatty(STDOUT_FILENO) ? 1 : 0; }
+
+char printable(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u < 32 || u == 127 ? '?' : c;
+}
+
+std::string for_console(const char* text) {
+  std::string shown = text;
+  // Asking whether the output is a terminal is a system call; most names
+  // hold nothing to replace, and a tree of small files prints one per file.
+  bool harmless = true;
+  for (char c : shown) harmless = harmless && printable(c) == c;
+  if (!harmless && output_is_terminal()) {
+    for (char& c : shown) c = printable(c);
+  }
+  return shown;
+}
+
+void clear_screen() {
+  if (!output_is_terminal()) return;
+  std::fputs("\033[H\033[2J", stdout);
+  std::fflush(stdout);
+}
+
+int read_key() {
+  // Standard input may be a pipe of commands; the key comes from the person
+  // at the terminal.
+  int fd = open("/dev/tty", O_RDONLY);
+  if (fd < 0) return EOF;
+  struct termios saved;
+  int raw = tcgetattr(fd, &saved) == 0;
+  if (raw) {
+    struct termios t = saved;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  unsigned char c;
+  int key = read(fd, &c, 1) == 1 ? c : EOF;
+  if (raw) tcsetattr(fd, TCSANOW, &saved);
+  close(fd);
+  return key;
+}
+
+}  // namespace mirvo
