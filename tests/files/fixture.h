@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/global.h"
+#include "link/buffers.h"
 
 namespace mirvo::testing {
 
@@ -67,6 +68,7 @@ class TempDirTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     reset_settings();
+    dir_scan_lower_case = 0;  // names as stored, as at a program's start
     char pattern[] = "/tmp/mirvo_files_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
