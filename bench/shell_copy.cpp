@@ -4,8 +4,16 @@
 // command to the moment the whole file stands at the other side under its
 // name. The shell's time is given as a share of the interpreter's.
 //
+// The speed of the cable between two cores is not steady on every machine:
+// on a virtual machine the host may move its processors about, and the
+// time one core takes to see another's write changes severalfold for
+// seconds at a time. So each run is bracketed by a measure of the bare
+// handshake limit just before and just after it; a run whose two limits
+// disagree by more than a quarter saw the machine change under it and is
+// run again, and every kept run counts as its rate's share of its limit.
+//
 // Usage: bench_shell_copy [MB] [trials]. 100 MB and one trial by default;
-// with several trials each kind keeps its best run.
+// with several trials each kind keeps the median of its shares.
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -147,6 +155,35 @@ double shell(bool get, size_t size) {
   return seconds;
 }
 
+// One measured run of a kind: its seconds and its rate's share of the
+// handshake limit around it. Runs the kind again while the limits before
+// and after it disagree (at most a few times; the last run then counts).
+struct Run {
+  double seconds = 0, share = 0, limit = 0;
+};
+Run measure(bool get, bool in_shell, size_t size) {
+  constexpr long PHASES = 400000;
+  Run r;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    double before = handshake_limit(folder, PHASES);
+    r.seconds = in_shell ? shell(get, size) : interpreter(get, size);
+    double after = handshake_limit(folder, PHASES);
+    r.limit = (before + after) / 2;
+    r.share = size / r.seconds / r.limit;
+    double agree = before / after;
+    if (agree > 0.8 && agree < 1.25) break;
+    std::fprintf(stderr, "(the machine changed during a run: limit %.0f then %.0f kB/s; once more)\n", before / 1e3,
+                 after / 1e3);
+  }
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,21 +197,26 @@ int main(int argc, char** argv) {
 
   // [get][shell]; the kinds take turns so that load elsewhere on the
   // machine hurts them alike.
-  double best[2][2] = {{1e30, 1e30}, {1e30, 1e30}};
+  std::vector<double> shares[2][2], seconds[2][2];
   for (int t = 0; t < trials; ++t) {
     for (int get : {0, 1}) {
-      best[get][0] = std::min(best[get][0], interpreter(get, size));
-      best[get][1] = std::min(best[get][1], shell(get, size));
+      for (int in_shell : {0, 1}) {
+        Run r = measure(get, in_shell, size);
+        shares[get][in_shell].push_back(r.share);
+        seconds[get][in_shell].push_back(r.seconds);
+      }
     }
   }
-  std::printf("%zu MB file, CRC off, best of %d   interpreter        shell          shell / interpreter  target\n",
+  std::printf("%zu MB file, CRC off, median of %d; each rate as a share of the handshake limit around its run\n",
               megabytes, trials);
+  std::printf("%-28s  %-22s  %-22s  %-17s  %s\n", "", "interpreter", "shell", "shell/interpreter", "target");
   for (int get : {0, 1}) {
-    double share = best[get][1] / best[get][0];
-    std::printf("%-34s  %6.1f s %5.0f kB/s  %6.1f s %5.0f kB/s   %5.3f               <= 1.05  %s\n",
-                get ? "from the server (GET / F5)" : "to the server (put / F5)", best[get][0],
-                size / best[get][0] / 1e3, best[get][1], size / best[get][1] / 1e3, share,
-                share <= 1.05 ? "met" : "MISSED");
+    double interp = median(shares[get][0]), in_shell = median(shares[get][1]);
+    // The shell's time for the same share of the limit, against the interpreter's.
+    double ratio = interp / in_shell;
+    std::printf("%-28s  %6.1f s  %5.3f limit  %6.1f s  %5.3f limit  %5.3f              <= 1.05  %s\n",
+                get ? "from the server (GET / F5)" : "to the server (put / F5)", median(seconds[get][0]), interp,
+                median(seconds[get][1]), in_shell, ratio, ratio <= 1.05 ? "met" : "MISSED");
   }
   std::filesystem::remove_all(folder);
   return 0;
