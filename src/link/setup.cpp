@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/crc32.h"
 #include "link/buffers.h"
@@ -13,7 +14,6 @@
 #include "link/lines.h"
 #include "link/port.h"
 #include "link/rest.h"
-#include "link/vcable_regs.h"
 
 namespace mirvo {
 
@@ -86,8 +86,9 @@ void describe_machine() {
 void inicializace() {
   if (!getcwd(original_path, sizeof original_path)) original_path[0] = '\0';
   // A virtual cable has no port at an address: name the file instead.
-  if (held_cable)
-    std::printf("%s\n", virtual_cable_line().c_str());
+  const std::string cable = virtual_cable_line();
+  if (!cable.empty())
+    std::printf("%s\n", cable.c_str());
   else
     std::printf("Parallel port base address: %x\n", static_cast<unsigned>(print_port));
   std::printf("Parallel port type: %s", port_type_name());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "config/cfgopts.h"
 #include "config/global.h"
@@ -102,7 +103,8 @@ int mirvoinout(int argc, char** argv, PortState state) {
   if (read_port_settings(argv[0], argument) != 0) return FATAL;
   if (open_port('a', PortUser::state) != 0) return FATAL;
   // The address above is the configured one; a cable stands in for it.
-  if (!real_port_open()) std::printf("%s\n", virtual_cable_line().c_str());
+  const std::string cable = virtual_cable_line();
+  if (!cable.empty()) std::printf("%s\n", cable.c_str());
   if (state == PortState::output) {
     set_output_state();
   } else {
