@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -44,7 +45,12 @@ class Console {
     dup2(slave_, STDOUT_FILENO);
     show();
     std::fflush(stdout);
-    require(write(STDOUT_FILENO, END_MARK, sizeof END_MARK - 1) == sizeof END_MARK - 1, "terminal write failed");
+    // The fuzzer's timer signal may cut a write to a full terminal short.
+    for (size_t done = 0; done < sizeof END_MARK - 1;) {
+      ssize_t n = write(STDOUT_FILENO, END_MARK + done, sizeof END_MARK - 1 - done);
+      require(n > 0 || errno == EINTR, "terminal write failed");
+      if (n > 0) done += static_cast<size_t>(n);
+    }
     dup2(saved, STDOUT_FILENO);
     close(saved);
     std::unique_lock<std::mutex> lock(mutex_);
