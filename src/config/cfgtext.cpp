@@ -38,10 +38,19 @@ bool read_cfg_line(std::FILE* in, std::string& line, std::string* end) {
     line.push_back(static_cast<char>(c));
   }
   if (c == EOF && line.empty()) return false;
-  // A carriage return at the very end is the half of a line end that was cut off.
-  if (!line.empty() && line.back() == '\r') {
+  // A carriage return before the line feed is the line end's first half.
+  // Without a line feed, every carriage return at the very end belongs to
+  // the line end that was cut off: were one left in the text, rewriting the
+  // line with a line feed would join the two into a CR LF, and the file
+  // would read back with other line ends than it was written with.
+  if (found.empty()) {
+    while (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      found.push_back('\r');
+    }
+  } else if (!line.empty() && line.back() == '\r') {
     line.pop_back();
-    found.insert(0, "\r");
+    found = "\r\n";
   }
   if (end != nullptr) *end = found;
   return true;

@@ -14,11 +14,11 @@ namespace mirvo {
 constexpr std::size_t CFG_LINE_MAX = 254;
 
 // Reads the next line of `in` into `line` without its line end: a line feed,
-// a carriage return and line feed, or a carriage return that ends the file.
+// a carriage return and line feed, or the carriage returns that end the file.
 // Takes the whole line whatever its length, NUL bytes included. When `end`
-// is given it receives that line end ("\n", "\r\n", "\r", or "" for a last
-// line without one). Returns false when the file has ended (or failed; see
-// ferror) before any byte.
+// is given it receives that line end ("\n", "\r\n", one or more "\r", or
+// "" for a last line without one). Returns false when the file has ended (or
+// failed; see ferror) before any byte.
 bool read_cfg_line(std::FILE* in, std::string& line, std::string* end = nullptr);
 
 // Index of the first character of `line` that is neither blank nor tab

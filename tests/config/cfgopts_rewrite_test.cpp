@@ -180,6 +180,10 @@ const again_case again_cases[] = {
      MIRVO_SECTION, crlf(DEFAULT_FILE) + "\r\n[B]\n" + repeated("x\n", 26)},
     {"WithoutSectionTheCopiedLinesDecide", repeated("Bogus\n", 30) + "[B]\r\n" + repeated("y\r\n", 25), nullptr,
      crlf(defaults_without()) + "\r\n[B]\r\n" + repeated("y\r\n", 25)},
+    // The file ends in carriage returns with no line feed: a rewrite ending
+    // the header with a line feed must not turn them into a CR LF.
+    {"HeaderCutAfterTwoCarriageReturns", "[MIRVO]\r\r", MIRVO_SECTION, DEFAULT_FILE},
+    {"HeaderCutAfterThreeCarriageReturns", "[MIRVO]\r\r\r", MIRVO_SECTION, DEFAULT_FILE},
 };
 
 void PrintTo(const again_case& c, std::ostream* os) { *os << c.name; }
