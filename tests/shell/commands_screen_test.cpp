@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "../client/listing_util.h"
-#include "../support/turns.h"
+#include "../support/pace.h"
 #include "../support/shell_session.h"
+#include "../support/turns.h"
 
 namespace mirvo::testing {
 namespace {
@@ -49,6 +50,7 @@ class Shell {
                   .environment = environment}) {}
 
   Screen& screen() { return session_.screen(); }
+  ShellSession& session() { return session_; }
   std::string local(const std::string& name) const { return session_.client_dir() + "/" + name; }
   std::string remote(const std::string& name) const { return session_.server_dir() + "/" + name; }
 
@@ -416,8 +418,9 @@ TEST(ShellCommands, OverwriteQuestionYesReplacesNoSkipsOneCancelStopsTheTree) {
   shell.keys({"F5"});
   ASSERT_TRUE(shell.wait_for("already exists."));
   shell.keys({"c"});
-  ASSERT_TRUE(shell.wait_gone("already exists"));
-  EXPECT_FALSE(shell.wait_for("already exists", 2));
+  // The copy has ended once it says so; no question came before that.
+  ASSERT_TRUE(shell.wait_for("Stopped: 0 of 1 entry copied.")) << shell.screen().text();
+  EXPECT_FALSE(contains(shell.screen().text(), "already exists"));
   EXPECT_EQ(read_file(shell.remote("d/1")), "old");
   EXPECT_EQ(read_file(shell.remote("d/2")), "old");
 }
@@ -619,6 +622,9 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   const std::string data = random_bytes(2 * 1024 * 1024, 7);
   write_file(shell.local("big.bin"), data);
   ASSERT_TRUE(shell.start_at(LEFT, "big.bin"));
+  // The server runs in short slices until the box has been seen part full,
+  // so that the middle of the copy lasts however fast the machine is.
+  auto slow = std::make_unique<Throttle>(shell.session().server().pid);
   shell.keys({"F5"});
   // 8 rows of 60 columns at row (25 - 8 - 1) / 2, column (80 - 60) / 2.
   const std::string block = "\xe2\x96\x88";
@@ -628,11 +634,8 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
     struct stat st;
     return stat(shell.remote("big.bin").c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == data.size();
   };
-  // Looked at five times a second, so that the looking does not slow the
-  // transfer down.
   wait_until(
       [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         auto cells = shell.screen().cells();
         if (cells.size() > 15 && Screen::span(cells[9], 11, 8) == "big.bin ") {
           boxed = Screen::span(cells[8], 10, 1) == "\xe2\x94\x8c" && Screen::span(cells[15], 69, 1) == "\xe2\x94\x98";
@@ -645,6 +648,7 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
         return (boxed && partial) || arrived();
       },
       80);
+  slow.reset();
   EXPECT_TRUE(boxed) << shell.screen().text();
   EXPECT_TRUE(partial) << last_bar;
   ASSERT_TRUE(wait_until(arrived, 80));

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/pace.h"
 #include "../support/shell_session.h"
 #include "../support/turns.h"
 
@@ -89,8 +91,9 @@ Shown read_box(const std::vector<std::string>& rows) {
   return s;
 }
 
-// A shell with three files a, b (the big one, told by its size; big enough
-// to be watched crossing however fast the machine) and c on side `from`,
+// A shell with three files a, b (the big one, told by its size; the tests
+// that watch it cross hold or throttle the server, so that it is still
+// crossing however fast the machine is) and c on side `from`,
 // all three selected. It takes its turn with the other tests that move
 // megabytes, which would otherwise slow each other down many times over.
 class ThreeFiles {
@@ -135,47 +138,57 @@ class ThreeFiles {
 
 // Mid-copy, the box's figures agree with each other and with the bytes on
 // the receiving disk: the file's bytes never ahead of the disk, never
-// behind what the disk held two seconds earlier; the overall bytes are the
-// first file's and the second's so far, of the three files' sum.
+// behind what the disk held at the look before; the overall bytes are the
+// first file's and the second's so far, of the three files' sum. The server
+// is held still at each look and let on by a few blocks between looks, so
+// that the middle lasts however fast the machine is.
 TEST(ShellProgress, FieldsSeenMidCopyAgreeWithTheBytesOnDisk) {
   ThreeFiles t(LEFT);
   ASSERT_TRUE(t.start_and_select());
+  auto slow = std::make_unique<Throttle>(t.session().server().pid);
   t.screen().keys({"F5"});
   ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
+  slow.reset();
+  // b was crossing here, so every draw after this plus the box's shortest
+  // measure shows a rate.
+  const auto rate_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   const uint64_t size_a = t.data(0).size(), size_b = t.data(1).size();
   const uint64_t sum = size_a + size_b + t.data(2).size();
-  struct Sample {
-    std::chrono::steady_clock::time_point at;
-    uint64_t bytes;
-  };
-  std::vector<Sample> disk;
+  Hold server(t.session().server().pid);
+  uint64_t last_disk = 0, last_done = 0;
+  bool drawn_after_due = false;  // a look after rate_due has been made
   int seen = 0;
-  uint64_t last = 0;
-  wait_until(
-      [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // looking must not slow the copy
-        auto before = std::chrono::steady_clock::now();
-        uint64_t earlier = 0;
-        for (const Sample& s : disk)
-          if (before - s.at >= std::chrono::seconds(2)) earlier = s.bytes;
-        Shown s = read_box(t.screen().rows());
-        uint64_t on_disk = bytes_in(t.target_dir(), {"a"});
-        disk.push_back({before, on_disk});
-        if (!s.file || s.size != size_b || s.done == 0 || s.done >= s.size) return path_exists(t.target(2));
-        EXPECT_EQ(s.percent, s.done * 100 / s.size);
-        EXPECT_LE(s.done, on_disk + HELD_BACK);
-        EXPECT_GE(s.done + HELD_BACK, earlier);
-        EXPECT_GE(s.done, last);
+  for (int look = 0; look < 200 && seen < 5; ++look) {
+    // The client no longer draws: wait out any draw it was making.
+    std::vector<std::string> rows = t.screen().rows();
+    for (std::vector<std::string> again; (again = t.screen().rows()) != rows;) rows = again;
+    Shown s = read_box(rows);
+    const uint64_t on_disk = bytes_in(t.target_dir(), {"a"});
+    if (!s.file || s.size != size_b || s.done >= s.size) break;  // b is over
+    if (s.done > last_done) {
+      // Drawn since the last look: what the disk held then is shown.
+      EXPECT_EQ(s.percent, s.done * 100 / s.size);
+      EXPECT_LE(s.done, on_disk + HELD_BACK);
+      EXPECT_GE(s.done + HELD_BACK, last_disk);
+      if (drawn_after_due) {
         EXPECT_TRUE(s.rate) << t.screen().text();
-        EXPECT_TRUE(s.overall) << t.screen().text();
-        EXPECT_EQ(s.number, 2);
-        EXPECT_EQ(s.files, 3);
-        EXPECT_EQ(s.all_done, size_a + s.done);
-        EXPECT_EQ(s.all, sum);
-        last = s.done;
-        return ++seen >= 5;
-      },
-      300);
+      }
+      EXPECT_TRUE(s.overall) << t.screen().text();
+      EXPECT_EQ(s.number, 2);
+      EXPECT_EQ(s.files, 3);
+      EXPECT_EQ(s.all_done, size_a + s.done);
+      EXPECT_EQ(s.all, sum);
+      last_done = s.done;
+      ++seen;
+    }
+    last_disk = on_disk;
+    drawn_after_due = drawn_after_due || std::chrono::steady_clock::now() >= rate_due;
+    // Past the box's draw interval, then on until a block or two more are
+    // on the disk: the client draws at its next block.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    server.run_until([&] { return bytes_in(t.target_dir(), {"a"}) > on_disk; }, 30);
+    server.run_until([&] { return bytes_in(t.target_dir(), {"a"}) > on_disk + 51200; }, 30);
+  }
   EXPECT_GE(seen, 5) << "the box was seen mid-copy only " << seen << " times";
   EXPECT_TRUE(read_file(t.target(0)) == t.data(0));
 }
@@ -195,12 +208,15 @@ class ShellStop : public ::testing::TestWithParam<StopCase> {};
 TEST_P(ShellStop, StopsTheSecondFileAndSkipsTheThird) {
   ThreeFiles t(GetParam().from);
   ASSERT_TRUE(t.start_and_select());
-  t.screen().keys({"F5"});
-  ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
-  t.screen().keys({GetParam().key});
-  ASSERT_TRUE(t.screen().wait_for_text("Stop? ", 30)) << t.screen().text();
-  t.screen().keys({"y"});
-  ASSERT_TRUE(t.screen().wait_for_text("Stopped: 1 of 3 entries copied.", 60)) << t.screen().text();
+  {
+    Throttle slow(t.session().server().pid);  // b is still crossing when the answer comes
+    t.screen().keys({"F5"});
+    ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
+    t.screen().keys({GetParam().key});
+    ASSERT_TRUE(t.screen().wait_for_text("Stop? ", 30)) << t.screen().text();
+    t.screen().keys({"y"});
+    ASSERT_TRUE(t.screen().wait_for_text("Stopped: 1 of 3 entries copied.", 60)) << t.screen().text();
+  }
   EXPECT_TRUE(read_file(t.target(0)) == t.data(0));
   EXPECT_FALSE(path_exists(t.target(1)));
   EXPECT_FALSE(path_exists(t.target(2)));
@@ -220,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Both, ShellStop,
 TEST(ShellStop, NoGoesOn) {
   ThreeFiles t(LEFT);
   ASSERT_TRUE(t.start_and_select());
+  Throttle slow(t.session().server().pid);  // b is still crossing after the answer
   t.screen().keys({"F5"});
   ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
   t.screen().keys({"Escape"});
@@ -334,6 +351,7 @@ TEST(ShellCtrlC, InABoxActsAsEscape) {
 TEST(ShellProgress, ResizeWhileTheBoxIsUp) {
   ThreeFiles t(LEFT);
   ASSERT_TRUE(t.start_and_select());
+  auto slow = std::make_unique<Throttle>(t.session().server().pid);  // b crosses until the stop
   t.screen().keys({"F5"});
   ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
   t.screen().resize(100, 30);
@@ -351,6 +369,7 @@ TEST(ShellProgress, ResizeWhileTheBoxIsUp) {
   ASSERT_TRUE(t.screen().wait_for_text("Stop? ", 60)) << t.screen().text();
   t.screen().keys({"y"});
   ASSERT_TRUE(t.screen().wait_for_text("Stopped: 1 of 3 entries copied.", 60)) << t.screen().text();
+  slow.reset();
   t.screen().keys({"Enter"});
   EXPECT_TRUE(wait_until(
       [&] {
