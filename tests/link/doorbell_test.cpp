@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -261,6 +264,38 @@ TEST_P(DoorbellTest, BlocksCrossBothWays) {
 INSTANTIATE_TEST_SUITE_P(Ends, DoorbellTest, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// Whether process `pid` holds an inotify descriptor and sits in a poll: a
+// server sleeping on the cable's opens, nobody holding the other end.
+bool sleeping_on_opens(int pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  bool watching = false;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec)) {
+    std::error_code link_ec;
+    if (std::filesystem::read_symlink(fd.path(), link_ec).string() == "anon_inode:inotify") watching = true;
+  }
+  if (!watching) return false;
+  // Where the system call cannot be read (no right to trace), the watch
+  // alone has to do: it is made at the first look.
+  std::ifstream in(proc + "/syscall");
+  long call = -1;
+  if (!(in >> call)) return true;
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+// Waits, with a generous bound, until the server `pid` sleeps alone.
+bool asleep_alone(int pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!sleeping_on_opens(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // A server that waits long with nobody holding the other end sleeps until
 // a program opens the cable. A client that opens the file later and holds
 // its end must reach it, and so must one that mapped the file from the
@@ -282,8 +317,9 @@ TEST(LateClient, ReachesAServerThatWaitedAlone) {
     });
     std::unique_ptr<ForeignEnd> client;
     if (!c.holds) client = std::make_unique<ForeignEnd>(bench.cable(), 'a', false);
-    // Past the server's first look at the other end, a second into its wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Past the server's first look at the other end: it sleeps on the
+    // cable's opens.
+    ASSERT_TRUE(asleep_alone(pid)) << "the server never began to sleep alone";
     if (c.holds) client = std::make_unique<ForeignEnd>(bench.cable(), 'a', false, true);
     client->call();
     const EndResult result = finish_end(bench, pid);

@@ -23,13 +23,24 @@ struct Step {
 };
 constexpr uint32_t NO_ANSWER = 0x10000;
 
-int play(const std::vector<Step>& steps) {
+// How often the server's output `log` says it is connecting.
+int connects_in(const std::string& log) {
+  int n = 0;
+  for (size_t at = log.find("Connecting..."); at != std::string::npos; at = log.find("Connecting...", at + 1)) ++n;
+  return n;
+}
+
+// Plays `steps`. A server leaving for a new handshake first waits out a
+// raised strobe: after M_LQUIT the next word waits until the server's
+// output (`server_log`, when given) says it is connecting again, as a new
+// client comes only after the old one has gone.
+int play(const std::vector<Step>& steps, const std::string& server_log = "") {
   for (const Step& step : steps) {
+    const int connects = server_log.empty() ? 0 : connects_in(read_file(server_log));
     write_word(step.word);
     if (step.answer != NO_ANSWER) PEER_CHECK(read_word() == step.answer);
-    // A server leaving for a new handshake first waits out a raised strobe;
-    // give it the moment to get there, as a new client would.
-    if (step.word == M_LQUIT) sleep_ms(300);
+    if (step.word == M_LQUIT && !server_log.empty())
+      PEER_CHECK(wait_until([&] { return connects_in(read_file(server_log)) > connects; }, 60));
   }
   return 0;
 }
@@ -55,7 +66,7 @@ TEST(ServerHandshake, WrongPeersGetQuitAndTheServerEnds) {
   for (const Case& c : cases) {
     Bench bench;
     Process& server = bench.start_server();
-    Process peer = fork_peer(bench.cable(), 'a', 1, bench.path("peer.out"), [&] { return play(c.steps); });
+    Process peer = fork_peer(bench.cable(), 'a', 1, bench.path("peer.out"), [&] { return play(c.steps, server.output_path); });
     EXPECT_EQ(wait_for(peer, 30), 0) << peer.output();
     EXPECT_EQ(wait_for(server, 30), 255) << server.output();
     EXPECT_TRUE(contains(server.output(), c.message)) << server.output();
