@@ -124,7 +124,7 @@ TEST_P(ResizeInViewerPrompt, FillsThePageForTheNewSize) {
   EXPECT_TRUE(contains(s.row(0), prompt.substr(0, 10))) << s.row(0);
   s.screen().keys({"Escape"});
   EXPECT_TRUE(s.wait_for_row(0, "Line: 1  Page: 1/4")) << s.row(0);
-  EXPECT_EQ(s.row(29), "line 29");
+  EXPECT_TRUE(s.wait_for_row(29, "line 29")) << s.row(29);
   s.screen().keys({"Escape"});
   EXPECT_TRUE(laid_out(s.screen(), 100, 30)) << s.screen().text();
 }
