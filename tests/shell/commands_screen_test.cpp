@@ -624,7 +624,8 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   ASSERT_TRUE(shell.start_at(LEFT, "big.bin"));
   // The server runs in short slices until the box has been seen part full,
   // so that the middle of the copy lasts however fast the machine is.
-  auto slow = std::make_unique<Throttle>(shell.session().server().pid);
+  auto slow =
+      std::make_unique<Throttle>(shell.session().server().pid, [&] { return bytes_in(shell.session().server_dir()); });
   shell.keys({"F5"});
   // 8 rows of 60 columns at row (25 - 8 - 1) / 2, column (80 - 60) / 2.
   const std::string block = "\xe2\x96\x88";

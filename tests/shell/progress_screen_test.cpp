@@ -36,19 +36,6 @@ std::string random_bytes(size_t n, unsigned seed) {
   return bytes;
 }
 
-// The bytes in the regular files of `dir` whose names are not in `except`.
-uint64_t bytes_in(const std::string& dir, const std::vector<std::string>& except = {}) {
-  uint64_t sum = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    std::string name = entry.path().filename();
-    if (std::find(except.begin(), except.end(), name) != except.end()) continue;
-    struct stat st;
-    if (lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) sum += static_cast<uint64_t>(st.st_size);
-  }
-  return sum;
-}
-
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
@@ -68,7 +55,7 @@ struct Shown {
 
 Shown read_box(const std::vector<std::string>& rows) {
   static const std::regex file_row(R"(│ ?(\d+) of (\d+) bytes  (\d+)%)");
-  static const std::regex rate_row(R"(│ ?[0-9.]+ [kMG]?B/s  \d+:\d\d left)");
+  static const std::regex rate_row(R"(│ ?[0-9.]+ [kMG]?B/s  \d+(:\d\d)+ left)");
   static const std::regex all_row(R"(│ ?File (\d+) of (\d+)  (\d+) of (\d+) bytes  \d+%)");
   Shown s;
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -145,7 +132,7 @@ class ThreeFiles {
 TEST(ShellProgress, FieldsSeenMidCopyAgreeWithTheBytesOnDisk) {
   ThreeFiles t(LEFT);
   ASSERT_TRUE(t.start_and_select());
-  auto slow = std::make_unique<Throttle>(t.session().server().pid);
+  auto slow = std::make_unique<Throttle>(t.session().server().pid, [&] { return bytes_in(t.target_dir()); });
   t.screen().keys({"F5"});
   ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
   slow.reset();
@@ -209,7 +196,8 @@ TEST_P(ShellStop, StopsTheSecondFileAndSkipsTheThird) {
   ThreeFiles t(GetParam().from);
   ASSERT_TRUE(t.start_and_select());
   {
-    Throttle slow(t.session().server().pid);  // b is still crossing when the answer comes
+    // b is still crossing when the answer comes.
+    Throttle slow(t.session().server().pid, [&] { return bytes_in(t.target_dir()); });
     t.screen().keys({"F5"});
     ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
     t.screen().keys({GetParam().key});
@@ -236,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Both, ShellStop,
 TEST(ShellStop, NoGoesOn) {
   ThreeFiles t(LEFT);
   ASSERT_TRUE(t.start_and_select());
-  Throttle slow(t.session().server().pid);  // b is still crossing after the answer
+  // b is still crossing after the answer.
+  Throttle slow(t.session().server().pid, [&] { return bytes_in(t.target_dir()); });
   t.screen().keys({"F5"});
   ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
   t.screen().keys({"Escape"});
@@ -351,7 +340,8 @@ TEST(ShellCtrlC, InABoxActsAsEscape) {
 TEST(ShellProgress, ResizeWhileTheBoxIsUp) {
   ThreeFiles t(LEFT);
   ASSERT_TRUE(t.start_and_select());
-  auto slow = std::make_unique<Throttle>(t.session().server().pid);  // b crosses until the stop
+  // b crosses until the stop.
+  auto slow = std::make_unique<Throttle>(t.session().server().pid, [&] { return bytes_in(t.target_dir()); });
   t.screen().keys({"F5"});
   ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
   t.screen().resize(100, 30);

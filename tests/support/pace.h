@@ -9,14 +9,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace mirvo::testing {
@@ -67,10 +73,9 @@ inline std::vector<pid_t> process_tree(pid_t pid) {
   return tree;
 }
 
-// Stops `pid` and what is below it, and returns once each is seen stopped
-// (or gone).
-inline void hold_process(pid_t pid) {
-  const std::vector<pid_t> tree = process_tree(pid);
+// Stops the processes `tree` and returns once each is seen stopped (or
+// gone).
+inline void hold_processes(const std::vector<pid_t>& tree) {
   for (pid_t p : tree) kill(p, SIGSTOP);
   for (pid_t p : tree) {
     for (;;) {
@@ -81,17 +86,17 @@ inline void hold_process(pid_t pid) {
   }
 }
 
-// Lets `pid` and what is below it run again.
-inline void release_process(pid_t pid) {
-  for (pid_t p : process_tree(pid)) kill(p, SIGCONT);
+// Lets the processes `tree` run again.
+inline void release_processes(const std::vector<pid_t>& tree) {
+  for (pid_t p : tree) kill(p, SIGCONT);
 }
 
 // Holds a process still from construction to destruction, and lets it run
 // only as far as a test asks.
 class Hold {
  public:
-  explicit Hold(pid_t pid) : pid_(pid) { hold_process(pid_); }
-  ~Hold() { release_process(pid_); }
+  explicit Hold(pid_t pid) : tree_(process_tree(pid)) { hold_processes(tree_); }
+  ~Hold() { release_processes(tree_); }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
 
@@ -99,32 +104,49 @@ class Hold {
   // every 100 microseconds, then holds it again. Whether `moved` held.
   template <typename Condition>
   bool run_until(Condition moved, double seconds) {
-    release_process(pid_);
+    release_processes(tree_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     bool done = moved();
     while (!done && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
       done = moved();
     }
-    hold_process(pid_);
+    hold_processes(tree_);
     return done;
   }
 
  private:
-  pid_t pid_;
+  std::vector<pid_t> tree_;  // the process and those below it
 };
 
-// For its lifetime, lets a process run only about one millisecond in every
-// fifty: a transfer then lasts about fifty times as long as it would, and a
-// test that acts on it in its middle finds it there. The process runs
-// freely again at destruction.
+// The bytes in the regular files of `dir` whose names are not in `except`:
+// how far a receiver writing there has come (its temporary file included).
+inline uint64_t bytes_in(const std::string& dir, const std::vector<std::string>& except = {}) {
+  uint64_t sum = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename();
+    if (std::find(except.begin(), except.end(), name) != except.end()) continue;
+    struct stat st;
+    if (lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) sum += static_cast<uint64_t>(st.st_size);
+  }
+  return sum;
+}
+
+// For its lifetime, slows a transfer down by steps rather than by time: the
+// process is held for a fiftieth of a second, then let run until
+// `progress` (bytes on the receiving disk, say) moves on, and held again.
+// However fast or loaded the machine, each step lets through about one
+// buffer of data, so a transfer of many buffers lasts many steps. The
+// process runs freely again at destruction.
 class Throttle {
  public:
-  explicit Throttle(pid_t pid) : pid_(pid), pacer_([this] { pace(); }) {}
+  Throttle(pid_t pid, std::function<uint64_t()> progress)
+      : tree_(process_tree(pid)), progress_(std::move(progress)), pacer_([this] { pace(); }) {}
   ~Throttle() {
     ending_ = true;
     pacer_.join();
-    release_process(pid_);
+    release_processes(tree_);
   }
   Throttle(const Throttle&) = delete;
   Throttle& operator=(const Throttle&) = delete;
@@ -132,13 +154,19 @@ class Throttle {
  private:
   void pace() {
     while (!ending_) {
-      hold_process(pid_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(49));
-      release_process(pid_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      hold_processes(tree_);
+      for (int i = 0; i < 4 && !ending_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const uint64_t before = progress_();
+      release_processes(tree_);
+      // A step with nothing to show (between two files, after the last)
+      // ends after a second all the same. Looking costs the machine little.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (!ending_ && progress_() == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  pid_t pid_;
+  std::vector<pid_t> tree_;  // the process and those below it
+  std::function<uint64_t()> progress_;
   std::atomic<bool> ending_{false};
   std::thread pacer_;
 };
