@@ -2,15 +2,21 @@
 #include "client/fetch.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/console.h"
 #include "config/global.h"
+#include "files/delete_guard.h"
 #include "files/listing.h"
 #include "files/outcome.h"
 #include "files/paths.h"
@@ -95,6 +101,107 @@ bool check_listing(const std::string& template_, const std::string& prefix) {
   return true;
 }
 
+// The paths recorded as arrived.
+std::unordered_set<std::string> arrived_paths(const std::vector<Arrived>& arrived) {
+  std::unordered_set<std::string> paths;
+  for (const Arrived& a : arrived) paths.insert(a.path);
+  return paths;
+}
+
+// Records that the link `path` stays, as not all it leads to arrived; -1.
+int link_stays(const std::string& path) {
+  outcome_missed(path.c_str(), "a link; not all it leads to arrived, so it stays");
+  return -1;
+}
+
+bool is_link_here(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Whether `path` lies at the other end of a link below `folder`.
+bool through_link_here(const std::string& folder, const std::string& path) {
+  return !link_on_the_way(path, folder.size()).empty();
+}
+
+// Whether `path` lies below one of `links`.
+bool below_any(const std::vector<std::string>& links, const std::string& path) {
+  for (const std::string& link : links)
+    if (path.size() > link.size() && path.compare(0, link.size(), link) == 0 && path[link.size()] == '/') return true;
+  return false;
+}
+
+// Whether every entry below the folder `real` here (shown as `shown`)
+// arrived, whole folders included.
+bool all_arrived_here(const std::unordered_set<std::string>& came, const std::string& shown, const std::string& real) {
+  auto scan = std::make_unique<DirScan>();
+  if (!scan_open(scan.get(), real.c_str())) return false;
+  auto entry = std::make_unique<ScanEntry>();
+  bool all = true;
+  while (all && scan_next(scan.get(), entry.get())) {
+    std::string child = shown + "/" + entry->name;
+    EntryDetails details;
+    entry_details(entry->path, &details);
+    all = child.size() < PATH_BUF && came.count(child) != 0 &&
+          (details.kind != ENTRY_DIR || all_arrived_here(came, child, entry->path));
+  }
+  scan_close(scan.get());
+  return all;
+}
+
+// Whether every entry the server lists below its folder `there` (shown as
+// `shown`) arrived, whole folders included; a listing that may be cut, or a
+// name it may have cut, counts as not.
+bool all_arrived_there(const std::unordered_set<std::string>& came, const std::string& shown,
+                       const std::string& there) {
+  std::vector<RemoteEntry> inside;
+  int lines = 0;
+  if (!remote_list(contents_template(there), &inside, &lines) || listing_cut(lines, true) != LISTING_WHOLE ||
+      static_cast<int>(inside.size()) != lines)
+    return false;
+  for (const RemoteEntry& e : inside) {
+    std::string child = shown + "/" + e.name;
+    if (e.name.size() >= static_cast<size_t>(MAX_LISTED_NAME) || child.size() >= PATH_BUF || came.count(child) == 0)
+      return false;
+    if (e.directory && !all_arrived_there(came, child, there + "/" + e.name)) return false;
+  }
+  return true;
+}
+
+// A server path as a place: "\\" read as "/", no "/" doubled or at the end,
+// letters in one case.
+std::string place_of(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    char d = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (d == '/' && !out.empty() && out.back() == '/') continue;
+    out += d;
+  }
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+// Whether the server's folder `path` (relative to its current folder
+// `start`) is a link: entered, the server names its place elsewhere than
+// `start` "/" `path`. 1 a link, 0 not (or not entered), -1 when the server
+// could not be brought back to `start`.
+int server_link(const char* start, const std::string& path) {
+  char place[PATH_BUF];
+  write_word(M_CD);
+  send_string(path.c_str());
+  bool entered = read_word() == M_OK;
+  receive_string_or_exit(place, sizeof place);
+  if (!entered) return 0;
+  bool link = place_of(place) != place_of(std::string(start) + "/" + path);
+  char back[PATH_BUF];
+  write_word(M_CD);
+  send_string(start);
+  bool returned = read_word() == M_OK;
+  receive_string_or_exit(back, sizeof back);
+  if (!returned || place_of(back) != place_of(start)) return -1;
+  return link ? 1 : 0;
+}
+
 }  // namespace
 
 std::string make_local_folder(const std::string& path) {
@@ -144,16 +251,38 @@ int delete_moved_here(const char* template_) {
   std::string folder = folder_of(template_);
   int result = 0;
   const std::vector<Arrived> arrived = outcome_arrivals();
+  std::unordered_set<std::string> came = arrived_paths(arrived);
+  // A link goes itself, and only when all it leads to arrived; decided
+  // before anything goes, as what it leads to may lie in the tree too.
+  std::unordered_set<std::string> links_going;
+  for (const Arrived& a : arrived) {
+    std::string here = folder + a.real_path;
+    if (!a.directory || a.real_path.empty() || !is_link_here(here) || through_link_here(folder, here)) continue;
+    if (all_arrived_here(came, a.path, here))
+      links_going.insert(here);
+    else
+      result = link_stays(a.path);
+  }
   for (const Arrived& a : arrived) {
     if (a.directory || a.real_path.empty()) continue;
-    if (std::remove((folder + a.real_path).c_str()) != 0) {
+    std::string here = folder + a.real_path;
+    if (through_link_here(folder, here)) continue;  // it lies at a link's other end
+    if (std::remove(here.c_str()) != 0) {
       outcome_missed(a.path.c_str(), std::string("arrived, but can not be deleted here: ") + std::strerror(errno));
       result = -1;
     }
   }
   // Pre-order recorded: backwards, a folder comes after what is inside it.
-  for (auto a = arrived.rbegin(); a != arrived.rend(); ++a)
-    if (a->directory && !a->real_path.empty()) rmdir((folder + a->real_path).c_str());  // fails while not empty
+  for (auto a = arrived.rbegin(); a != arrived.rend(); ++a) {
+    if (!a->directory || a->real_path.empty()) continue;
+    std::string here = folder + a->real_path;
+    if (through_link_here(folder, here)) continue;
+    if (links_going.count(here) != 0) {
+      if (unlink(here.c_str()) != 0) result = link_stays(a->path);
+    } else {
+      rmdir(here.c_str());  // fails while not empty, and on a link
+    }
+  }
   return result;
 }
 
@@ -161,8 +290,25 @@ int delete_moved_there(const char* template_) {
   std::string folder = folder_of(template_);
   int result = 0;
   const std::vector<Arrived> arrived = outcome_arrivals();
+  std::unordered_set<std::string> came = arrived_paths(arrived);
+  // The server's links among the folders that came, parents first (a GET
+  // records folders in pre-order); nothing below one is deleted there.
+  std::vector<std::string> links;
+  char start[PATH_BUF];
+  write_word(M_PWD);
+  receive_string_or_exit(start, sizeof start);
   for (const Arrived& a : arrived) {
-    if (a.directory) continue;
+    if (!a.directory || start[0] == '\0' || below_any(links, a.path)) continue;
+    int link = server_link(start, folder + a.path);
+    if (link < 0) {
+      // Relative names would now reach the wrong folder there.
+      outcome_missed(a.path.c_str(), "arrived, but the server's folder could not be found again; nothing deleted");
+      return -1;
+    }
+    if (link > 0) links.push_back(a.path);
+  }
+  for (const Arrived& a : arrived) {
+    if (a.directory || below_any(links, a.path)) continue;
     std::string there = exact_template(folder + a.path);
     std::vector<RemoteEntry> named;
     // While case does not count, one name may stand for two entries there,
@@ -180,9 +326,20 @@ int delete_moved_there(const char* template_) {
     }
   }
   for (auto a = arrived.rbegin(); a != arrived.rend(); ++a) {
-    if (!a->directory) continue;
-    std::vector<RemoteEntry> inside;
+    if (!a->directory || below_any(links, a->path)) continue;
     std::string there = folder + a->path;
+    if (std::find(links.begin(), links.end(), a->path) != links.end()) {
+      // The link goes itself, once all it leads to is here.
+      if (!all_arrived_there(came, a->path, there)) {
+        result = link_stays(a->path);
+        continue;
+      }
+      write_word(M_DEL);
+      send_string(exact_template(there).c_str());
+      if (read_word() != 0) result = link_stays(a->path);
+      continue;
+    }
+    std::vector<RemoteEntry> inside;
     // Deleting a folder there takes all in it: only an empty one goes.
     if (!remote_list(contents_template(there), &inside) || !inside.empty()) continue;
     write_word(M_DEL);

@@ -25,15 +25,21 @@ int fetch_files(const char* template_);
 
 // A move's deletion on this side, after do_send_files(template_): removes
 // each file the outcome records as arrived, then each folder that arrived
-// and is empty now, deepest first. What did not arrive stays. A file that
-// cannot be removed is recorded as missed. Returns 0, or -1.
+// and is empty now, deepest first. What did not arrive stays. A link to a
+// folder is removed itself, and only when every entry below it arrived;
+// nothing at its other end is touched. A file that cannot be removed, and
+// a link that stays, are recorded as missed. Returns 0, or -1.
 int delete_moved_here(const char* template_);
 
 // A move's deletion on the server, after fetch_files(template_): M_DEL of
 // each file that arrived (while CaseSensitive is off, only when the server
 // lists exactly one entry of that name), then of each folder that arrived and that the
-// server now lists as empty, deepest first. Returns 0, or -1 when the server
-// could not delete a file (recorded as missed).
+// server now lists as empty, deepest first. A folder that the server,
+// entered (M_CD, and back), names as a place elsewhere is a link there: it
+// is deleted itself, and only when every entry it lists below arrived, and
+// nothing below it is. Returns 0, or -1 when the server could not delete a
+// file, a link stays, or the server could not be brought back to its
+// folder (then nothing is deleted; all recorded as missed).
 int delete_moved_there(const char* template_);
 
 }  // namespace mirvo

@@ -197,13 +197,15 @@ int sync(Session& session, const char* arg, int) {
 int del(Session& session, const char* arg, int remote) {
   if (arg == nullptr) return fail(session, "ERROR: no file name");
   int result;
+  std::string refused;
   if (remote) {
     write_word(M_DEL);
     send_string(arg);
     result = read_word();
   } else {
-    result = delete_files(arg);
+    result = delete_files(arg, &refused);
   }
+  if (!refused.empty()) return fail(session, for_console(refused.c_str()).c_str());
   return result == 0 ? say("OK") : fail(session, "CAN'T DELETE FILE");
 }
 

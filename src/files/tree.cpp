@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "files/delete_guard.h"
 #include "files/landing.h"
 #include "files/match.h"
 #include "files/outcome.h"
@@ -529,9 +530,16 @@ int q_overwrite(const char* path) {
   return -1;
 }
 
-int delete_files(const char* template_) {
+int delete_files(const char* template_, std::string* refused) {
+  if (refused != nullptr) refused->clear();
   char dir[PATH_BUF], pattern[PATH_BUF];
   if (basename(template_, dir, pattern) != 0) return -2;
+  std::string refusal = delete_refusal(template_);
+  if (!refusal.empty()) {
+    outcome_missed(template_, refusal);
+    if (refused != nullptr) *refused = refusal;
+    return -1;
+  }
   return delete_matching(dir, pattern);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "config/global.h"
 #include "files/scan.h"
@@ -119,9 +120,11 @@ int q_overwrite(const char* path);
 // while ProcessSubDir is on (a link is removed, never followed). Returns 0
 // when all went, -1 when one could not be removed or MirvoShell's user
 // stopped it (stop_requested; the rest stays), -2 when the template's
-// directory cannot be opened or the template is too long to hold. Asks and
-// prints nothing; the client records each entry that stayed, with the
+// directory cannot be opened or the template is too long to hold. A delete
+// that delete_refusal (files/delete_guard.h) refuses removes nothing and
+// returns -1, its reason in `refused` when given (else left empty). Asks
+// and prints nothing; the client records each entry that stayed, with the
 // reason, in the outcome.
-int delete_files(const char* template_);
+int delete_files(const char* template_, std::string* refused = nullptr);
 
 }  // namespace mirvo

@@ -1,5 +1,9 @@
 // server_files.cpp — the server's side of moving files: receiving one file
 // (M_PUT), sending what a template names (M_GET), deleting it (M_DEL).
+#include <cstdio>
+#include <string>
+
+#include "base/console.h"
 #include "config/global.h"
 #include "files/tree.h"
 #include "link/primitives.h"
@@ -20,8 +24,13 @@ int serve_file_command(uint16_t word) {
       if (receive_string(template_, sizeof template_) == 0) do_send_files(template_);
       return 1;
     case M_DEL:
-      if (receive_string(template_, sizeof template_) == 0)
-        write_word(static_cast<uint16_t>(delete_files(template_)));
+      if (receive_string(template_, sizeof template_) == 0) {
+        std::string refused;
+        int result = delete_files(template_, &refused);
+        // The client learns only of a failure; the reason is told here.
+        if (!refused.empty()) std::printf("%s\n", for_console(refused.c_str()).c_str());
+        write_word(static_cast<uint16_t>(result));
+      }
       return 1;
     default:
       return 0;

@@ -634,6 +634,111 @@ bool is_dir(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A delete on either side never reaches through a link: a template whose
+// folder part passes through one is refused, and a link named or met in a
+// tree goes itself. Everything the links lead to is still there.
+TEST(Files, ADeleteNeverReachesThroughALink) {
+  for (bool local : {true, false}) {
+    SCOPED_TRACE(local ? "LDEL" : "del");
+    Bench bench("ProcessSubDir = Yes\n");
+    const std::string root = local ? bench.client_dir() : bench.server_dir();
+    for (const char* d : {"/K", "/K/sub", "/K2", "/tree"}) mkdir((root + d).c_str(), 0755);
+    const std::vector<std::string> kept = {"/K/k1", "/K/sub/k2", "/K2/k3"};
+    for (const std::string& f : kept) make(root + f, f);
+    make(root + "/tree/t.txt", "t");
+    ASSERT_EQ(symlink("K", (root + "/dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("K2", (root + "/dirlink2").c_str()), 0);
+    ASSERT_EQ(symlink("../K", (root + "/tree/outlink").c_str()), 0);
+    const std::string del = local ? "LDEL " : "del ";
+    write_file(bench.client_dir() + "/batch.txt",
+               del + "dirlink/k1\n" + del + "dirlink2/\n" + del + "dirlink\n" + del + "tree\nquit\n");
+    Process& server = bench.start_server();
+    std::string out = bench.run_client("", 2, {"-b", "batch.txt"});
+    EXPECT_EQ(wait_for(server, 20), 0);
+    const std::string refusals = "Refused: dirlink/k1 passes through the link dirlink\n"
+                                 "Refused: dirlink2/ passes through the link dirlink2\n";
+    EXPECT_TRUE(contains(local ? out : server.output(), refusals)) << out << server.output();
+    if (!local) EXPECT_TRUE(contains(out, "CAN'T DELETE FILE\nCAN'T DELETE FILE\nOK\nOK\n")) << out;
+    for (const std::string& f : kept) EXPECT_EQ(read_file(root + f), f) << f;
+    struct stat st;
+    EXPECT_NE(lstat((root + "/dirlink").c_str(), &st), 0);
+    EXPECT_NE(lstat((root + "/tree").c_str(), &st), 0);
+    EXPECT_EQ(lstat((root + "/dirlink2").c_str(), &st), 0);  // refused, so it stays
+  }
+}
+
+// A delete that would empty the home folder, a folder holding it, the
+// program's current folder or one holding it is refused on either side
+// before anything goes, and a batch counts it as a failure. HOME and the
+// current folder are scratch folders of the side that deletes.
+TEST(Files, ADeleteOfHomeOrTheCurrentFolderOrAboveIsRefused) {
+  for (bool local : {true, false}) {
+    SCOPED_TRACE(local ? "LDEL" : "del");
+    Bench bench("ProcessSubDir = Yes\n");
+    const std::string root = local ? bench.client_dir() : bench.server_dir();
+    for (const char* d : {"/up", "/up/home", "/work", "/work/deep"}) mkdir((root + d).c_str(), 0755);
+    const std::vector<std::string> kept = {"/up/home/keep.txt", "/up/home/notes.md", "/work/deep/here.txt"};
+    for (const std::string& f : kept) make(root + f, f);
+    make(root + "/work/other.txt", "other");
+    const std::string home = real_path(root + "/up/home"), work = real_path(root + "/work");
+    bench.launch_through({"/usr/bin/env", "HOME=" + home});
+    struct Case {
+      std::string template_, folder;
+    } cases[] = {
+        {home, home},
+        {home + "/", home},
+        {home + "/*", home},
+        {real_path(root + "/up"), real_path(root + "/up")},
+        {"../deep", work + "/deep"},
+        {work + "/deep", work + "/deep"},
+        {"../../work", work},
+        {"..", work},
+        {"../", work + "/deep"},
+    };
+    const std::string del = local ? "LDEL " : "del ";
+    std::string batch = local ? "LCD work/deep\n" : "cd work/deep\n";
+    std::string refusals;
+    for (const Case& c : cases) {
+      batch += del + c.template_ + "\n";
+      refusals += "Refused: that would delete every entry of " + c.folder + "\n";
+    }
+    batch += del + "../other.txt\nquit\n";
+    write_file(bench.client_dir() + "/batch.txt", batch);
+    Process& server = bench.start_server();
+    std::string out = bench.run_client("", 2, {"-b", "batch.txt"});
+    EXPECT_EQ(wait_for(server, 20), 0);
+    EXPECT_TRUE(contains(local ? out : server.output(), refusals)) << out << server.output();
+    EXPECT_TRUE(contains(out, "OK\n")) << out;
+    for (const std::string& f : kept) EXPECT_EQ(read_file(root + f), f) << f;
+    EXPECT_FALSE(path_exists(root + "/work/other.txt"));
+  }
+}
+
+// A delete that would empty a mounted file system is refused, the mount
+// point named or its entries: a small tmpfs stands in for a mount point.
+TEST(Files, ADeleteThatWouldEmptyAMountedFileSystemIsRefused) {
+  std::string how;
+  std::vector<std::string> wrapper =
+      small_disk(&how, "size=1m", "echo kept > full/keep && mkdir full/d && echo in > full/d/in &&");
+  if (wrapper.empty()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  for (int local : {1, 0}) {
+    SCOPED_TRACE(local ? "LDEL" : "del");
+    Bench bench("ProcessSubDir = Yes\n");
+    const std::string root = local ? bench.client_dir() : bench.server_dir();
+    mkdir((root + "/full").c_str(), 0755);
+    const std::string del = local ? "LDEL " : "del ";
+    auto [out, said] = run_wrapped(bench, local, wrapper, del + "full\n" + del + "full/\n" + del + "full/*\nquit\n");
+    const std::string refused = "Refused: that would delete every entry of " + real_path(root) + "/full\n";
+    const std::string& told = local ? out : said;
+    int times = 0;
+    for (size_t at = told.find(refused); at != std::string::npos; at = told.find(refused, at + 1)) ++times;
+    EXPECT_EQ(times, 3) << out << said;
+    EXPECT_EQ(read_file(root + "/full.after/keep"), "kept\n");
+    EXPECT_EQ(read_file(root + "/full.after/d/in"), "in\n");
+  }
+}
+
+
 // A tree whose entries the walk cannot all send, among files it can: a
 // file of 4 GiB (sizes cross in 32 bits), a file and a folder nobody may
 // read, a FIFO, and an empty folder.

@@ -737,6 +737,77 @@ INSTANTIATE_TEST_SUITE_P(BothWays, ShellTrees,
                          ::testing::Values(TreeMove{LEFT, false}, TreeMove{LEFT, true}, TreeMove{RIGHT, false},
                                            TreeMove{RIGHT, true}));
 
+// F6 of a link to a folder, or of a folder holding one, moves what the
+// link shows and removes only the link: what it leads to, a further link
+// there included, stays whole.
+class ShellMoveLinks : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShellMoveLinks, MoveWhatTheLinkShowsAndRemoveOnlyTheLink) {
+  const int side = GetParam();
+  struct Case {
+    const char* moved;
+    std::vector<std::pair<std::string, std::string>> arriving;  // on the other side, and what it holds
+  } cases[] = {
+      {"dirlink", {{"dirlink/k1", "K/k1"}, {"dirlink/sub/k2", "K/sub/k2"}, {"dirlink/inner/m1", "M/m1"}}},
+      {"tree",
+       {{"tree/t.txt", "tree/t.txt"},
+        {"tree/outlink/k1", "K/k1"},
+        {"tree/outlink/sub/k2", "K/sub/k2"},
+        {"tree/outlink/inner/m1", "M/m1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moved);
+    Shell shell("", "ProcessSubDir = Yes\n");
+    auto from = [&](const std::string& n) { return side == LEFT ? shell.local(n) : shell.remote(n); };
+    auto to = [&](const std::string& n) { return side == LEFT ? shell.remote(n) : shell.local(n); };
+    for (const char* d : {"K", "K/sub", "M", "tree"}) ASSERT_EQ(mkdir(from(d).c_str(), 0755), 0);
+    const std::vector<std::string> kept = {"K/k1", "K/sub/k2", "M/m1"};
+    for (const std::string& f : kept) write_file(from(f), f);
+    write_file(from("tree/t.txt"), "tree/t.txt");
+    ASSERT_EQ(symlink("K", from("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("../K", from("tree/outlink").c_str()), 0);
+    ASSERT_EQ(symlink("../M", from("K/inner").c_str()), 0);
+    ASSERT_TRUE(shell.start_at(side, c.moved));
+    shell.keys({"F6"});
+    struct stat st;
+    EXPECT_TRUE(wait_until([&] { return lstat(from(c.moved).c_str(), &st) != 0; }, 20)) << c.moved;
+    // Reloaded, so no box about what was not moved is waiting.
+    EXPECT_TRUE(wait_until([&] { return shell.shows(side, "K") && !shell.shows(side, c.moved); }, 20))
+        << shell.screen().text();
+    for (const auto& [f, content] : c.arriving) EXPECT_EQ(read_file(to(f)), content) << f;
+    for (const std::string& f : kept) EXPECT_EQ(read_file(from(f)), f) << f;
+    EXPECT_EQ(lstat(from("K/inner").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ShellMoveLinks, ::testing::Values(LEFT, RIGHT));
+
+// F8 on the home folder (each side's HOME is the folder "home" in its own
+// folder) is refused, and everything in it stays.
+class ShellDeleteHome : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShellDeleteHome, IsRefusedAndNothingGoes) {
+  const int side = GetParam();
+  Shell shell("", "ProcessSubDir = Yes\n", {"/bin/sh", "-c", "HOME=\"$PWD/home\" exec \"$@\"", "sh"});
+  auto at = [&](const std::string& n) { return side == LEFT ? shell.local(n) : shell.remote(n); };
+  ASSERT_EQ(mkdir(at("home").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(at("home/docs").c_str(), 0755), 0);
+  write_file(at("home/keep.txt"), "keep");
+  write_file(at("home/docs/d.txt"), "d");
+  ASSERT_TRUE(shell.start_at(side, "home"));
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_for("'home' not deleted")) << shell.screen().text();
+  EXPECT_TRUE(shell.wait_for(side == LEFT ? "Refused: that would delete" : "the server could not delete all of"))
+      << shell.screen().text();
+  EXPECT_EQ(read_file(at("home/keep.txt")), "keep");
+  EXPECT_EQ(read_file(at("home/docs/d.txt")), "d");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, ShellDeleteHome, ::testing::Values(LEFT, RIGHT));
+
 // A failure of F5, F6, F7 or F8 on the entry under the cursor is named with
 // its reason in a box; so is every failed entry of a selection, and several
 // are summed up in one box at the end.
