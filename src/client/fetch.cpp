@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "client/name_check.h"
 #include "config/global.h"
 #include "files/delete_guard.h"
 #include "files/listing.h"
@@ -66,6 +67,7 @@ bool recorded_under(const std::string& start) {
 bool check_listing(const std::string& template_, const std::string& prefix) {
   std::vector<RemoteEntry> entries;
   if (!remote_list(template_, &entries)) return false;
+  check_received_names(prefix, entries);
   std::string folder = folder_of(template_.c_str());
   for (const RemoteEntry& e : entries) {
     std::string path = prefix + e.name;

@@ -13,6 +13,7 @@
 #include "client/entry.h"
 #include "client/fetch.h"
 #include "client/input.h"
+#include "client/name_check.h"
 #include "client/sync.h"
 #include "client/viewer.h"
 #include "config/global.h"
@@ -176,7 +177,7 @@ int drv(Session&, const char*, int remote) {
 int put(Session& session, const char* arg, int) {
   if (arg == nullptr) return fail(session, "ERROR: no file name");
   outcome_reset();
-  int result = do_send_files(arg);
+  int result = put_files(arg);
   if (result == NO_MATCH) return fail(session);  // said so already
   return result < 0 ? fail(session, "NOT EVERY FILE WAS SENT") : GO_ON;
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/leftovers.h"
+
 namespace mirvo {
 
 namespace {
@@ -42,8 +44,8 @@ void remove_unfinished() {
 // empty) when none can be made there.
 int make_temp(Landing* at, mode_t mode, const struct stat* old) {
   // O_EXCL: in a folder both ends see, the other side may be at it too.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(at->temp, sizeof at->temp, ".mirvo-%ld-%d.tmp", static_cast<long>(getpid()), attempt);
+  for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
+    temp_name(at->temp, sizeof at->temp, attempt);
     int fd = openat(at->dir, at->temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       // A copy made by another user (root) keeps the old file's owner.
@@ -110,6 +112,11 @@ FILE* landing_create(Landing* at) {
   struct stat st;
   mode_t mode;
   bool existing = fstatat(at->dir, at->name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (is_temp_name(at->name)) {
+    // No listing would show it, and it would be taken for a leftover.
+    at->why = "its name is that of a temporary file of this program";
+    return nullptr;
+  }
   if (existing && !S_ISREG(st.st_mode)) {
     // A folder, pipe or device keeps its place: a file renamed over it
     // would destroy it, and writing into it is no copy.
@@ -123,6 +130,8 @@ FILE* landing_create(Landing* at) {
     umask(mask);
     mode = 0666 & ~mask;
   }
+  // What a receiver that was killed left here goes before more is written.
+  remove_leftovers_once(at->dir);
   // Every file arrives under a private name and takes its own only when
   // complete: an old file stays whole, and a broken transfer leaves no
   // file that looks like a copy. Where no such name can be made there is

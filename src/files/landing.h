@@ -41,9 +41,12 @@ bool landing_existing(const Landing& at, struct stat* st);
 // allowed), else those a new file gets. The file itself, or what stands
 // there, is not touched. A temporary copy still unfinished when the
 // program ends is removed. Null when the file is refused, with `at->why`
-// saying why: something other than a regular file stands there, or no
-// temporary file can be made in the folder (no write access, no inode
-// left); there is no writing in place.
+// saying why: something other than a regular file stands there, the name
+// is one of a temporary file (files/leftovers.h), or no temporary file can
+// be made in the folder (no write access, no inode left); there is no
+// writing in place. The first file of a file sequence that lands in a
+// folder first removes the temporary files left there by receivers that no
+// longer run.
 FILE* landing_create(Landing* at);
 
 // Closes `file`. A copy that is `complete` and closed without error takes

@@ -27,6 +27,11 @@ void outcome_arrived(const char* path, const char* real_path, bool directory) {
   if (client) arrivals.push_back({path, real_path ? real_path : "", directory});
 }
 
+void outcome_withdraw(const char* path) {
+  arrivals.erase(std::remove_if(arrivals.begin(), arrivals.end(), [&](const Arrived& a) { return a.path == path; }),
+                 arrivals.end());
+}
+
 void outcome_missed(const char* path, const std::string& reason) {
   if (client) misses.push_back({path, reason});
 }

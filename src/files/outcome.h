@@ -30,6 +30,10 @@ void outcome_reset();
 // is on this side's disk, when it went from here).
 void outcome_arrived(const char* path, const char* real_path, bool directory);
 
+// Takes `path` off the arrivals: it is not on the other side after all
+// (its name did not get there intact), so a move keeps it.
+void outcome_withdraw(const char* path);
+
 // Records that `path` did not get there, for `reason`.
 void outcome_missed(const char* path, const std::string& reason);
 

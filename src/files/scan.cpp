@@ -3,10 +3,12 @@
 #include "files/scan.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "files/leftovers.h"
 #include "files/match.h"
 #include "link/buffers.h"
 
@@ -16,6 +18,15 @@ namespace {
 
 bool is_dot_or_dotdot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// A file a receiver of ours is writing, or left behind: no entry of the
+// folder's, so no listing shows it and nothing sends or compares it.
+bool is_own_temp(int dir, const struct dirent* e) {
+  if (!is_temp_name(e->d_name)) return false;
+  if (e->d_type != DT_UNKNOWN) return e->d_type == DT_REG;
+  struct stat st;
+  return fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
 bool exists(const char* path) {
@@ -103,7 +114,7 @@ bool scan_open(DirScan* scan, const char* dir) {
 bool scan_next(DirScan* scan, ScanEntry* entry) {
   DIR* d = static_cast<DIR*>(scan->handle);
   while (struct dirent* e = readdir(d)) {
-    if (is_dot_or_dotdot(e->d_name)) continue;
+    if (is_dot_or_dotdot(e->d_name) || is_own_temp(dirfd(d), e)) continue;
     std::strncpy(entry->real_name, e->d_name, sizeof entry->real_name - 1);
     entry->real_name[sizeof entry->real_name - 1] = '\0';
     std::strcpy(entry->name, entry->real_name);

@@ -10,7 +10,9 @@
 //
 // Nothing counts as hidden here: every entry but "." and ".." is delivered,
 // dot files included. Hiding them would make a copied tree arrive without
-// them and a deleted tree fail to go away.
+// them and a deleted tree fail to go away. The one exception is a
+// temporary file of a receiver of ours (files/leftovers.h): not the user's
+// file, never whole, it is neither listed nor sent.
 #pragma once
 
 #include <climits>
@@ -52,7 +54,7 @@ struct ScanEntry {
 bool scan_open(DirScan* scan, const char* dir);
 
 // Fills `entry` with the next entry in the directory's own order, skipping
-// "." and ".."; returns false at the end.
+// "." and ".." and the temporary files of our receivers; returns false at the end.
 bool scan_next(DirScan* scan, ScanEntry* entry);
 
 // Ends a scan opened by scan_open.

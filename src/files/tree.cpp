@@ -17,6 +17,7 @@
 #include "base/console.h"
 #include "files/delete_guard.h"
 #include "files/landing.h"
+#include "files/leftovers.h"
 #include "files/match.h"
 #include "files/outcome.h"
 #include "files/paths.h"
@@ -300,6 +301,7 @@ int delete_matching(const char* dir, const char* pattern) {
     if (directory && _send_subdir) {
       int r = delete_matching(entry->path, "*");
       if (r != 0) result = r;
+      remove_leftovers_in(entry->path);  // unlisted, they would keep the folder
       rmdir(entry->path);
     } else if (unlink(entry->path) != 0) {
       outcome_missed(without_dot_slash(entry->path), std::string("can not be deleted: ") + std::strerror(errno));
@@ -509,6 +511,7 @@ int receive_files(int* offered) {
     int r = do_receive_file();
     if (r != 0 && result == 0) result = r;
   }
+  leftovers_sequence_end();
   return result;
 }
 

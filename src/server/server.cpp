@@ -6,6 +6,7 @@
 #include "base/console.h"
 #include "config/global.h"
 #include "files/dirops.h"
+#include "files/leftovers.h"
 #include "files/listing.h"
 #include "files/paths.h"
 #include "link/buffers.h"
@@ -101,6 +102,7 @@ void do_server() {
         make_dir();
         break;
       case M_ENDPUT:
+        leftovers_sequence_end();  // the next put cleans its folders again
         break;
       case M_DIR:
         send_listing();

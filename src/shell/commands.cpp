@@ -21,6 +21,7 @@
 
 #include "client/fetch.h"
 #include "client/interpreter.h"
+#include "client/name_check.h"
 #include "config/global.h"
 #include "files/dirops.h"
 #include "files/listing.h"
@@ -318,7 +319,7 @@ int execute_command(const char* command, const char* argument) {
 int kopirovat(Panel& panel, int index) {
   std::string template_ = entry_template(panel, index);
   if (template_.empty()) return -1;
-  int result = panel.remote ? fetch_files(template_.c_str()) : do_send_files(template_.c_str());
+  int result = panel.remote ? fetch_files(template_.c_str()) : put_files(template_.c_str());
   if (result == 0 && outcome_handled() == 0) {
     // Nothing crossed and nothing said why: not a success to keep quiet about.
     outcome_missed(vyjisti_jmeno(panel, index), _send_subdir ? "nothing of that name was found"
