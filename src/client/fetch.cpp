@@ -134,10 +134,8 @@ int fetch_files(const char* template_) {
       return NO_MATCH;
     }
   }
-  size_t missed_before = outcome_misses().size();
   check_listing(template_, "");
-  if (outcome_misses().size() > missed_before || (result == 0 && !outcome_misses().empty())) return -1;
-  return result;
+  return outcome_result(result);
 }
 
 int delete_moved_here(const char* template_) {

@@ -56,4 +56,6 @@ const std::vector<Missed>& outcome_misses() { return misses; }
 
 int outcome_handled() { return static_cast<int>(arrivals.size() + misses.size() + declined.size()); }
 
+int outcome_result(int result) { return result >= 0 && !misses.empty() ? -1 : result; }
+
 }  // namespace mirvo
