@@ -51,6 +51,7 @@ bool outcome_has_declined(const char* path);
 
 const std::vector<Arrived>& outcome_arrivals();
 const std::vector<Missed>& outcome_misses();
+const std::vector<std::string>& outcome_declines();
 
 // The number of entries handled: arrived, missed and declined.
 int outcome_handled();

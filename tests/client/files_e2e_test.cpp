@@ -706,7 +706,7 @@ TEST(Files, WalksGoOnPastWhatTheyCannotSendAndNameIt) {
       for (const char* p : {"proj/locked", "proj/huge", "proj/pipe"})
         EXPECT_TRUE(contains(out, std::string("Not received ") + p + ": did not arrive; the server's console says why\n"))
             << out;
-      EXPECT_TRUE(contains(out, "Not received proj/closed: its folder could not be listed")) << out;
+      EXPECT_TRUE(contains(out, "Could not check what arrived in proj/closed/: its listing could not be read\n")) << out;
       EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS RECEIVED\n")) << out;
     } else {
       EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS SENT\n")) << out;

@@ -243,6 +243,15 @@ TEST(ClientReceiving, AnIncompleteCopyLeavesTheOldFile) {
   EXPECT_EQ(scan_names(cli), (std::vector<std::string>{"f", "g"}));  // no copy left behind
 }
 
+// Runs `batch` as the client's batch file against the scripted server
+// `peer`; returns the client's output, checking its status and the peer's.
+std::string run_batch(Bench& bench, Process& peer, const std::string& batch, int status) {
+  write_file(bench.client_dir() + "/batch.txt", batch);
+  std::string out = bench.run_client("", status, {"-b", "batch.txt"});
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  return out;
+}
+
 // Sends `data` as one block with a CRC that never matches, four times, as
 // a cable that damages every sending would; returns whether each sending
 // was answered M_CRCERR.
@@ -261,25 +270,24 @@ bool offer_damaged_block(const std::string& data) {
 
 // A GET whose file ends incomplete fails in a batch as a put does: the
 // file's own line, the summary and status 2, and the file after it still
-// arrives; the user's Quit at the overwrite question stays no failure.
+// arrives.
 TEST(ClientReceiving, AnIncompleteFileFailsTheBatch) {
   struct Case {
     const char* name;
     const char* settings;
     std::function<bool()> send_f;  // the data of "f" (10 bytes) after its header was taken
     const char* told;
-    int status;
   } cases[] = {
       {"the sender's break", "", [] { return offer_block("12345") == M_OK && stop_data(); },
-       "Received 5 of 10 bytes - incomplete, removed\n", 2},
+       "Received 5 of 10 bytes - incomplete, removed\n"},
       {"a block longer than the file", "",
        [] {
          write_long(51200);
          return read_long() == 10;
        },
-       "Received 0 of 10 bytes - incomplete, removed\n", 2},
+       "Received 0 of 10 bytes - incomplete, removed\n"},
       {"four CRC failures in a row", "CRC = Yes\n", [] { return offer_damaged_block("0123456789"); },
-       "Received 0 of 10 bytes - incomplete, removed\n", 2},
+       "Received 0 of 10 bytes - incomplete, removed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,9 +300,7 @@ TEST(ClientReceiving, AnIncompleteFileFailsTheBatch) {
       PEER_CHECK(offer_file("ok", "") == M_OK);  // empty: no block, whatever the CRC setting
       return end_files_then_quit();
     });
-    write_file(bench.client_dir() + "/batch.txt", "GET *\nquit\n");
-    std::string out = bench.run_client("", c.status, {"-b", "batch.txt"});
-    EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+    std::string out = run_batch(bench, peer, "GET *\nquit\n", 2);
     EXPECT_TRUE(contains(out, c.told)) << out;
     EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS RECEIVED\n")) << out;
     EXPECT_FALSE(path_exists(bench.client_dir() + "/f"));
@@ -302,6 +308,7 @@ TEST(ClientReceiving, AnIncompleteFileFailsTheBatch) {
   }
 }
 
+// The user's Quit at the overwrite question stays no failure.
 TEST(ClientReceiving, QuitAtTheOverwriteQuestionIsNoFailure) {
   Bench bench;
   write_file(bench.client_dir() + "/f", "old");
@@ -311,11 +318,34 @@ TEST(ClientReceiving, QuitAtTheOverwriteQuestionIsNoFailure) {
     PEER_CHECK(offer_header("f", 3) == M_SKIPQUIT);  // no terminal to answer: Quit
     return end_files_then_quit();
   });
-  write_file(bench.client_dir() + "/batch.txt", "GET *\nquit\n");
-  std::string out = bench.run_client("", 0, {"-b", "batch.txt"});
-  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  std::string out = run_batch(bench, peer, "GET *\nquit\n", 0);
   EXPECT_FALSE(contains(out, "NOT EVERY FILE")) << out;
   EXPECT_EQ(read_file(bench.client_dir() + "/f"), "old");
+}
+
+// A listing that does not come back whole (no totals line, as from a
+// server that could not open the folder meanwhile) leaves the check
+// undone: the client says so and the batch fails.
+TEST(ClientReceiving, AListingThatCannotBeReadFailsTheCheck) {
+  Bench bench;
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    PEER_CHECK(offer_file("f", "data") == M_OK);
+    write_word(M_ENDPUT);
+    wait_for_client();
+    PEER_CHECK(read_word() == M_DIR);
+    char template_[260];
+    PEER_CHECK(receive_string(template_, sizeof template_) == 0);
+    send_string("");
+    wait_for_client();
+    PEER_CHECK(read_word() == M_QUIT);
+    return 0;
+  });
+  std::string out = run_batch(bench, peer, "GET *\nquit\n", 2);
+  EXPECT_EQ(read_file(bench.client_dir() + "/f"), "data");
+  EXPECT_TRUE(contains(out, "Could not check what arrived in ./: its listing could not be read\n")) << out;
+  EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS RECEIVED\n")) << out;
 }
 
 // A file that failed after one the user skipped still fails the put: a
@@ -341,9 +371,7 @@ TEST(ClientSending, AFailureAfterASkipFailsTheBatch) {
     PEER_CHECK(read_word() == M_QUIT);
     return 0;
   });
-  write_file(bench.client_dir() + "/batch.txt", "put ?\nquit\n");
-  std::string out = bench.run_client("", 2, {"-b", "batch.txt"});
-  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  std::string out = run_batch(bench, peer, "put ?\nquit\n", 2);
   EXPECT_TRUE(contains(out, "Skipping the file\n")) << out;
   EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS SENT\n")) << out;
 }
