@@ -348,32 +348,43 @@ TEST(ClientReceiving, AListingThatCannotBeReadFailsTheCheck) {
   EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS RECEIVED\n")) << out;
 }
 
-// A file that failed after one the user skipped still fails the put: a
-// receiver that answers M_SKIP to the first file and M_ERR to the second.
-TEST(ClientSending, AFailureAfterASkipFailsTheBatch) {
-  Bench bench;
-  write_file(bench.client_dir() + "/a", "a");
-  write_file(bench.client_dir() + "/b", "b");
-  Process peer = scripted_server(bench, [&] {
-    PEER_CHECK(serve_connection() == 0);
-    for (uint16_t answer : {M_SKIP, M_ERR}) {
+// A file that failed after one the user skipped still fails the put, in a
+// batch and as a drop file: a receiver that answers M_SKIP to the first
+// file and M_ERR to the second.
+TEST(ClientSending, AFailureAfterASkipFailsTheBatchAndTheDrop) {
+  for (bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "drop file" : "batch");
+    Bench bench;
+    write_file(bench.client_dir() + "/a", "a");
+    write_file(bench.client_dir() + "/b", "b");
+    Process peer = scripted_server(bench, [&] {
+      PEER_CHECK(serve_connection() == 0);
+      for (uint16_t answer : {M_SKIP, M_ERR}) {
+        wait_for_client();
+        PEER_CHECK(read_word() == M_PUT);
+        char path[260];
+        PEER_CHECK(receive_string(path, sizeof path) == 0);
+        read_long();
+        read_long();
+        write_word(answer);
+      }
       wait_for_client();
-      PEER_CHECK(read_word() == M_PUT);
-      char path[260];
-      PEER_CHECK(receive_string(path, sizeof path) == 0);
-      read_long();
-      read_long();
-      write_word(answer);
+      PEER_CHECK(read_word() == M_ENDPUT);
+      wait_for_client();
+      uint16_t last = read_word();
+      PEER_CHECK(last == M_QUIT || last == M_LQUIT);
+      return 0;
+    });
+    std::string out;
+    if (drop) {
+      out = bench.run_client("", 2, {"?"});
+      EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+    } else {
+      out = run_batch(bench, peer, "put ?\nquit\n", 2);
+      EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS SENT\n")) << out;
     }
-    wait_for_client();
-    PEER_CHECK(read_word() == M_ENDPUT);
-    wait_for_client();
-    PEER_CHECK(read_word() == M_QUIT);
-    return 0;
-  });
-  std::string out = run_batch(bench, peer, "put ?\nquit\n", 2);
-  EXPECT_TRUE(contains(out, "Skipping the file\n")) << out;
-  EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS SENT\n")) << out;
+    EXPECT_TRUE(contains(out, "Skipping the file\n")) << out;
+  }
 }
 
 TEST(ClientHostile, ABlockPastTheAnnouncedSizeIsRefused) {
