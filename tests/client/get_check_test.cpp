@@ -88,6 +88,13 @@ TEST(GetCheck, ACheckThatCannotBeMadeIsToldAndFails) {
        },
        "GET top\nquit\n",
        "Could not check what arrived in top/" + a + "/" + b + "/" + c + "/: its path is too long\n"},
+      {"two empty folders a listing shows alike", "",
+       [](const std::string& srv) {
+         make_dir(srv + "/top");
+         make_dir(srv + "/top/d");
+         make_dir(srv + "/top/d  ");
+       },
+       "GET top\nquit\n", "Could not check what arrived in top/d/: its name ends in blanks, which a listing does not show\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
