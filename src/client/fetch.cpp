@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "client/check.h"
 #include "client/name_check.h"
 #include "config/global.h"
 #include "files/delete_guard.h"
@@ -34,7 +35,6 @@ namespace mirvo {
 namespace {
 
 constexpr const char* NOT_ARRIVED = "did not arrive; the server's console says why";
-constexpr const char* NOT_LISTED = "its folder could not be listed; the server's console says why";
 
 bool shell_up() { return shell_window_up(); }
 
@@ -52,55 +52,73 @@ void note_missing(const std::string& path, const char* reason) {
   outcome_missed(path.c_str(), reason);
 }
 
-// Whether an entry whose path starts with `start` was recorded at all.
-bool recorded_under(const std::string& start) {
-  for (const Arrived& a : outcome_arrivals())
-    if (a.path.rfind(start, 0) == 0) return true;
-  for (const Missed& m : outcome_misses())
-    if (m.path.rfind(start, 0) == 0) return true;
-  return false;
+void check_listing(const std::string& template_, const std::string& prefix, const std::string& shown);
+
+// The folder `name` the server lists in the folder of `template_`, here
+// below `prefix`: made here when missing, then checked in turn.
+void check_folder(const std::string& template_, const std::string& prefix, const std::string& name) {
+  std::string path = prefix + name;
+  std::string why = make_local_folder(path);
+  if (!why.empty()) {
+    if (!outcome_has_missed(path.c_str())) {
+      if (!shell_up()) std::printf("Can't create %s on client: %s\n", for_console(path.c_str()).c_str(), why.c_str());
+      outcome_missed(path.c_str(), why);
+    }
+    return;
+  }
+  outcome_arrived(path.c_str(), nullptr, true);
+  std::string below = contents_template(folder_of(template_.c_str()) + name);
+  if (below.size() >= PATH_BUF)
+    cannot_check(path + "/", PATH_TOO_LONG);
+  else
+    check_listing(below, path + "/", path + "/");
+}
+
+// The folders of a listing (`entries`) below `prefix`, by their exact
+// names: a listing line shows a name cut to 99 characters and without the
+// blanks that end it, so what came below a name that shows the same tells
+// which it is.
+void check_folders(const std::string& template_, const std::string& prefix, const std::vector<RemoteEntry>& entries,
+                   const std::vector<RecordedName>& recorded) {
+  std::vector<std::string> shown;  // each once, in listing order
+  for (const RemoteEntry& e : entries)
+    if (e.directory && std::find(shown.begin(), shown.end(), e.name) == shown.end()) shown.push_back(e.name);
+  for (const std::string& line : shown) {
+    if (line.size() >= static_cast<size_t>(MAX_LISTED_NAME)) {
+      cannot_check(prefix + line + "/", NAME_TOO_LONG);
+      continue;
+    }
+    size_t lines = static_cast<size_t>(std::count_if(
+        entries.begin(), entries.end(), [&](const RemoteEntry& e) { return e.directory && e.name == line; }));
+    std::vector<std::string> names;
+    for (const RecordedName& r : recorded)
+      if (r.folder && listed_name(r.name) == line) names.push_back(r.name);
+    if (names.size() < lines && std::find(names.begin(), names.end(), line) == names.end()) names.push_back(line);
+    if (names.size() < lines) cannot_check(prefix + line + "/", NAME_ENDS_BLANK);
+    for (const std::string& name : names) check_folder(template_, prefix, name);
+  }
 }
 
 // Checks the entries `template_` lists on the server against what arrived;
-// `prefix` is what the received paths have before a listed name. False when
-// the server sent no listing.
-bool check_listing(const std::string& template_, const std::string& prefix) {
+// `prefix` is what the received paths have before a listed name, `shown`
+// the folder a check that cannot be made names.
+void check_listing(const std::string& template_, const std::string& prefix, const std::string& shown) {
   std::vector<RemoteEntry> entries;
-  if (!remote_list(template_, &entries)) return false;
-  check_received_names(prefix, entries);
-  std::string folder = folder_of(template_.c_str());
-  for (const RemoteEntry& e : entries) {
-    std::string path = prefix + e.name;
-    if (e.name.size() >= static_cast<size_t>(MAX_LISTED_NAME)) {
-      // The listing may have cut this name: only what came under a name
-      // that starts so can be matched, and no folder is made by it.
-      if (!e.directory && !recorded_under(path))
-        note_missing(path, NOT_ARRIVED);
-      continue;
-    }
-    if (e.directory) {
-      if (!_send_subdir) continue;  // folders are not sent then
-      std::string why = make_local_folder(path);
-      if (!why.empty()) {
-        if (!outcome_has_missed(path.c_str())) {
-          if (!shell_up()) std::printf("Can't create %s on client: %s\n", for_console(path.c_str()).c_str(), why.c_str());
-          outcome_missed(path.c_str(), why);
-        }
-        continue;
-      }
-      outcome_arrived(path.c_str(), nullptr, true);
-      std::string below = contents_template(folder + e.name);
-      if (below.size() >= PATH_BUF) {
-        outcome_missed(path.c_str(), "path too long to check what arrived in it");
-        continue;
-      }
-      if (!check_listing(below, path + "/")) note_missing(path, NOT_LISTED);
-    } else if (!outcome_has_arrived(path.c_str()) && !outcome_has_missed(path.c_str()) &&
-               !outcome_has_declined(path.c_str())) {
-      note_missing(path, NOT_ARRIVED);
-    }
+  const char* trouble = server_listing(template_, &entries);
+  if (trouble == LISTING_UNREAD) {
+    cannot_check(shown, trouble);
+    return;
   }
-  return true;
+  check_received_names(prefix, entries);
+  const std::vector<RecordedName> recorded = recorded_below(prefix);
+  std::vector<std::string> files, came;
+  for (const RemoteEntry& e : entries)
+    if (!e.directory) files.push_back(e.name);
+  for (const RecordedName& r : recorded)
+    if (!r.folder) came.push_back(r.name);
+  for (const std::string& name : pair_listed(files, came).shown) note_missing(prefix + name, NOT_ARRIVED);
+  if (_send_subdir) check_folders(template_, prefix, entries, recorded);  // else folders are not sent
+  if (trouble != nullptr) cannot_check(shown, trouble);
 }
 
 // The paths recorded as arrived.
@@ -243,10 +261,9 @@ int fetch_files(const char* template_) {
       return NO_MATCH;
     }
   }
-  size_t missed_before = outcome_misses().size();
-  check_listing(template_, "");
-  if (outcome_misses().size() > missed_before || (result == 0 && !outcome_misses().empty())) return -1;
-  return result;
+  std::string top = folder_of(template_);
+  check_listing(template_, "", top.empty() ? "./" : top);
+  return outcome_result(result);
 }
 
 int delete_moved_here(const char* template_) {

@@ -17,10 +17,14 @@ std::string make_local_folder(const std::string& path);
 // against the server's listing of what was asked for: a folder that is not
 // here yet is made (with ProcessSubDir on), and each entry that did not
 // arrive is recorded and named on the console; why is said on the server's
-// console only. Nothing is checked after the user quit. Returns 0 when
-// everything arrived, -1 when an entry is missing or failed, NO_MATCH after
-// "No file matches 'TEMPLATE'" when no file came and the server lists
-// nothing for the template, else the first nonzero per-file result.
+// console only. Listed names are paired with the exact names that came
+// (listed_name). A folder whose listing is cut or cannot be read, whose
+// name is 99 characters or more, or whose path is too long to list, cannot
+// be checked: said and recorded (cannot_check). Nothing is checked after
+// the user quit. Returns 0 when everything arrived, -1 when anything is
+// recorded as failed (outcome_result), NO_MATCH after "No file matches
+// 'TEMPLATE'" when no file came and the server lists nothing for the
+// template, else the first nonzero per-file result.
 int fetch_files(const char* template_);
 
 // A move's deletion on this side, after do_send_files(template_): removes

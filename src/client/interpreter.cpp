@@ -177,7 +177,7 @@ int drv(Session&, const char*, int remote) {
 int put(Session& session, const char* arg, int) {
   if (arg == nullptr) return fail(session, "ERROR: no file name");
   outcome_reset();
-  int result = put_files(arg);
+  int result = outcome_result(put_files(arg));
   if (result == NO_MATCH) return fail(session);  // said so already
   return result < 0 ? fail(session, "NOT EVERY FILE WAS SENT") : GO_ON;
 }

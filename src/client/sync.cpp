@@ -224,7 +224,7 @@ void count_sent(const std::string& path, int result) {
     return;
   }
   ++run.failed;
-  if (result == 1 || send_broke_off()) run.stopped = true;
+  if (result == 1 || sequence_broke_off()) run.stopped = true;
   if (result > 0) std::printf("%s %s\n", not_sent(), shown(path).c_str());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "config/global.h"
 
@@ -96,6 +97,33 @@ const char* orez_jmeno(const char* line, int width) {
     std::memcpy(text + width - 3, line + length - 3, 3);
   }
   return text;
+}
+
+std::string listed_name(const std::string& name) {
+  size_t length = std::min<size_t>(name.size(), MAX_LISTED_NAME);
+  while (length > 0 && name[length - 1] == ' ') --length;
+  return name.substr(0, length);
+}
+
+Unpaired pair_listed(const std::vector<std::string>& shown, const std::vector<std::string>& names) {
+  std::map<std::string, int> lines;  // lines not paired yet, by what they show
+  for (const std::string& s : shown) ++lines[s];
+  Unpaired left;
+  for (const std::string& name : names) {
+    auto line = lines.find(listed_name(name));
+    if (line != lines.end() && line->second > 0)
+      --line->second;
+    else
+      left.names.push_back(name);
+  }
+  for (const std::string& s : shown) {
+    int& unpaired = lines[s];
+    if (unpaired > 0) {
+      left.shown.push_back(s);
+      --unpaired;
+    }
+  }
+  return left;
 }
 
 }  // namespace mirvo

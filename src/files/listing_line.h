@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "files/scan.h"
 #include "link/buffers.h"
@@ -52,5 +54,19 @@ int real_delka_jmena(const char* line, int from);
 // "~" and its last three. Widths below 4 simply cut; widths above 100 show
 // the whole field. Points into a static text valid until the next call.
 const char* orez_jmeno(const char* line, int width);
+
+// The name `name` as a listing line shows it (what real_delka_jmena finds):
+// cut to 99 characters, without the blanks that then end it.
+std::string listed_name(const std::string& name);
+
+// Pairs the names a listing shows (`shown`, one per line) with exact names:
+// an exact name pairs with a line that shows it as listed_name does, each
+// line and each name at most once. What is left unpaired on either side,
+// in the order given.
+struct Unpaired {
+  std::vector<std::string> shown;
+  std::vector<std::string> names;
+};
+Unpaired pair_listed(const std::vector<std::string>& shown, const std::vector<std::string>& names);
 
 }  // namespace mirvo

@@ -58,7 +58,10 @@ bool outcome_has_declined(const char* path) { return std::find(declined.begin(),
 
 const std::vector<Arrived>& outcome_arrivals() { return arrivals; }
 const std::vector<Missed>& outcome_misses() { return misses; }
+const std::vector<std::string>& outcome_declines() { return declined; }
 
 int outcome_handled() { return static_cast<int>(arrivals.size() + misses.size() + declined.size()); }
+
+int outcome_result(int result) { return result >= 0 && !misses.empty() ? -1 : result; }
 
 }  // namespace mirvo

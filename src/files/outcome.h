@@ -55,8 +55,14 @@ bool outcome_has_declined(const char* path);
 
 const std::vector<Arrived>& outcome_arrivals();
 const std::vector<Missed>& outcome_misses();
+const std::vector<std::string>& outcome_declines();
 
 // The number of entries handled: arrived, missed and declined.
 int outcome_handled();
+
+// The result of a whole copy whose first nonzero per-entry result was
+// `result` (0 when none): -1 when a failure is recorded, even beside the
+// user's Skip or Quit that came first; else `result`.
+int outcome_result(int result);
 
 }  // namespace mirvo

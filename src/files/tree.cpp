@@ -163,12 +163,9 @@ int answer_and_send(FILE* file, const char* path, uint32_t size) {
       case M_SKIPQUIT:
         if (console()) std::printf("Skipping the file and quitting the transmit\n");
         return 1;
-      case M_OK: {
+      case M_OK:
         open_sendinfo(path, size);
-        int sent = size > 0 ? send_file(file, size) : 0;
-        if (sent == -1 || sent == -3) transfer_broke_off = true;
-        return sent;
-      }
+        return size > 0 ? send_file(file, size) : 0;
       default:
         // Also with MirvoShell's screen up a failure stays a failure, so a
         // move never deletes what did not arrive.
@@ -189,7 +186,8 @@ std::string not_a_file(const char* real_path, EntryKind kind) {
   return "not a regular file";
 }
 
-// Why a file's transfer failed, by send_file's or answer_and_send's result.
+// Why a file's transfer failed, by send_file's, receive_file's or
+// answer_and_send's result.
 const char* transfer_failure(int result) {
   switch (result) {
     case -2: return "a block failed its CRC after the resends";
@@ -197,6 +195,13 @@ const char* transfer_failure(int result) {
     case -4: return client ? "can not be created on the server" : "can not be created on the client";
     default: return "the transfer broke off";
   }
+}
+
+// Records `path` as failed for the block transfer's `result` (-1..-4), on
+// either side; a break or a full disk ends the sequence.
+void note_transfer_failure(const char* path, int result) {
+  if (result == -1 || result == -3) transfer_broke_off = true;
+  outcome_missed(path, transfer_failure(result));
 }
 
 // The sending of one entry of a tree: a failure is recorded and the walk
@@ -334,7 +339,7 @@ void begin_send_sequence() {
   sent_folded.clear();
 }
 
-bool send_broke_off() { return transfer_broke_off; }
+bool sequence_broke_off() { return transfer_broke_off; }
 
 int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {
   if (LEAVE_flag.load()) return 1;  // leaving: as Quit, the rest stays unsent
@@ -397,7 +402,7 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   else if (result > 0)
     outcome_declined(path, result == 1);
   else if (result != NEW_CLIENT)
-    outcome_missed(path, transfer_failure(result));
+    note_transfer_failure(path, result);
   return result;
 }
 
@@ -487,7 +492,9 @@ int do_receive_file() {
   buffer_stream(file);
   write_word(M_OK);
   open_recvinfo(path, size);
-  bool complete = size == 0 || receive_file(file, size) == 0;
+  int ended = 0;
+  if (size > 0) receive_file(file, size, &ended);
+  bool complete = ended == 0;
   bool placed = landing_finish(&at, file, complete, _keep_timestamp, mtime);
   landing_close(&at);
   if (placed) {
@@ -495,8 +502,10 @@ int do_receive_file() {
     return 0;
   }
   if (!complete) {
-    outcome_missed(path, "arrived incomplete");
-    return 1;
+    // A failure as on the sending side, with the same reason and the same
+    // end of the sequence when the transfer itself broke off.
+    note_transfer_failure(path, ended);
+    return ended;
   }
   // Every byte crossed, yet the file is not there: a failure, not a break.
   if (console()) std::printf("Not stored %s: %s\n", for_console(path).c_str(), at.why);
@@ -505,6 +514,7 @@ int do_receive_file() {
 }
 
 int receive_files(int* offered) {
+  transfer_broke_off = false;
   int result = 0;
   while (read_word() == M_PUT) {
     if (offered != nullptr) ++*offered;

@@ -69,10 +69,10 @@ int do_send_files(const char* template_);
 // transfer has broken off yet, and no name has been sent.
 void begin_send_sequence();
 
-// Whether a file's transfer in the current sequence broke off (a break
-// key, the receiver's disk full or its user's break): nothing more should
-// be tried.
-bool send_broke_off();
+// Whether a file's transfer in the current sequence, sent or received,
+// broke off (a break key on either side, the receiver's disk full):
+// nothing more should be tried.
+bool sequence_broke_off();
 
 // The sending of one entry a scan or walk reports. The client leaving
 // (LEAVE_flag): 1 (Quit), nothing sent. Below the top while ProcessSubDir
@@ -94,10 +94,11 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 // overwrite question for an existing file, directories, the file, its data,
 // its time stamp (KeepTimeStamp). The data goes into a private temporary
 // file that takes the file's name only when complete. The client records
-// each file in the outcome. Returns 0 received, 1 skipped, declined or
-// incomplete (nothing of it kept, an old file as it was), -1 not created (a
-// refusal's reason printed by the receiving side: something else than a
-// regular file there, no temporary file possible in the folder), NEW_CLIENT on the
+// each file in the outcome. Returns 0 received, 1 skipped or declined, -1
+// not created (a refusal's reason printed by the receiving side: something
+// else than a regular file there, no temporary file possible in the
+// folder), -1..-3 incomplete as receive_file says (nothing of it kept, an
+// old file as it was; recorded as failed, as send_1_file does), NEW_CLIENT on the
 // server as said there. The client refuses a path that is absolute, has a
 // ".." component, or passes through or ends at a link (the server follows
 // its own links), and while it is leaving (LEAVE_flag) answers every file
@@ -107,7 +108,7 @@ int do_receive_file();
 // The receiving side of a whole file sequence: do_receive_file for as long
 // as the word read is M_PUT. Returns 0 when every file arrived, else the
 // first nonzero result. `offered`, when given, gets the number of files the
-// sender offered.
+// sender offered. Begins a new sequence for sequence_broke_off.
 int receive_files(int* offered = nullptr);
 
 // Asks whether the existing file `path` may be overwritten: 1 without asking

@@ -11,6 +11,7 @@
 #include "client/interpreter.h"
 #include "client/name_check.h"
 #include "config/global.h"
+#include "files/outcome.h"
 #include "files/tree.h"
 #include "link/primitives.h"
 #include "protocol/strings.h"
@@ -52,7 +53,10 @@ int run_client(int count, char** files) {
     // Drop files: sent up to the first that did not arrive, then the
     // connection ends; a hang-up or termination leaves the server waiting.
     int result = 0;
-    for (int i = 0; i < count && result == 0; ++i) result = put_files(files[i]);
+    for (int i = 0; i < count && result == 0; ++i) {
+      outcome_reset();
+      result = outcome_result(put_files(files[i]));
+    }
     write_word(afterdrop && !LEAVE_flag.load() ? M_QUIT : M_LQUIT);
     return result < 0 ? EXIT_FAILED : status;
   }

@@ -83,10 +83,11 @@ int send_file(FILE* file, uint32_t size) {
   return result;
 }
 
-uint32_t receive_file(FILE* file, uint32_t size) {
+uint32_t receive_file(FILE* file, uint32_t size, int* ended) {
   uint32_t start = clock_ticks();
   uint32_t capacity = block_capacity();
   uint32_t remaining = size;
+  int how = 0;
   for (;;) {
     uint32_t n = read_long();
     // A block past the buffer or past the announced size: another length
@@ -94,10 +95,14 @@ uint32_t receive_file(FILE* file, uint32_t size) {
     uint32_t allowed = std::min(capacity, remaining);
     if (n > allowed) {
       write_long(allowed);
+      how = -1;
       break;
     }
     write_long(n);
-    if (n == 0) break;
+    if (n == 0) {
+      how = -1;
+      break;
+    }
 
     bool intact = true;
     for (int mismatches = 0;;) {
@@ -109,7 +114,10 @@ uint32_t receive_file(FILE* file, uint32_t size) {
         break;
       }
     }
-    if (!intact) break;
+    if (!intact) {
+      how = -2;
+      break;
+    }
 
     bool written = std::fwrite(block_buffer, 1, n, file) == n;
     // The last block leaves the stream's buffer before it is acknowledged,
@@ -118,11 +126,13 @@ uint32_t receive_file(FILE* file, uint32_t size) {
     if (!written) {
       say("Error writing the file - disk full?\n");
       write_word(M_DISKFULL);
+      how = -3;
       break;
     }
     if (user_break()) {
       write_word(M_BREAK);
       say("\n<Transfer interrupted>");
+      how = -3;
       break;
     }
     write_word(M_OK);
@@ -131,6 +141,7 @@ uint32_t receive_file(FILE* file, uint32_t size) {
     if (remaining == 0) break;
   }
   finish_display(start);
+  if (ended != nullptr) *ended = remaining == 0 ? 0 : how;
   return remaining;
 }
 

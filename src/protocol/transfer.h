@@ -29,7 +29,10 @@ int send_file(FILE* file, uint32_t size);
 // the file, is refused by echoing another length (the sender then stops)
 // and nothing more is read. Updates
 // and closes the progress display as send_file does. Returns the number of
-// bytes still missing: 0 when the file is complete.
-uint32_t receive_file(FILE* file, uint32_t size);
+// bytes still missing: 0 when the file is complete. `ended`, when given,
+// gets how the file ended in send_file's terms: 0 complete; -1 the sender
+// ended early or announced a block that was refused; -2 a block failed its
+// CRC four times; -3 this side stopped it (its disk full, a break).
+uint32_t receive_file(FILE* file, uint32_t size, int* ended = nullptr);
 
 }  // namespace mirvo

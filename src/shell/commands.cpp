@@ -420,9 +420,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
   int handled = 0, failed_entries = 0;
   auto run = [&](int j) {
     outcome_reset();
-    int result = operation(panel, j);
-    if (result > 0 && !outcome_misses().empty()) result = -1;  // a failure next to a skip is still one
-    return result;
+    return outcome_result(operation(panel, j));
   };
   int result = 0;
   selection_running = selection;

@@ -51,11 +51,11 @@ bool comes_before(const std::string& dir, const std::string& a, const std::strin
 // any terminal, so that no question can wait on the tests' own terminal.
 // `during` runs while it works (to answer questions).
 // `wrapper` runs the program (given as its last argument) in a changed
-// setting.
+// setting. The client must end with `status`.
 std::string run_client(Bench& bench, const std::string& input, const std::vector<std::string>& extra = {},
                        const Terminal* terminal = nullptr,
                        const std::function<void(Process&)>& during = nullptr,
-                       const std::vector<std::string>& wrapper = {}) {
+                       const std::vector<std::string>& wrapper = {}, int status = 0) {
   static int n = 0;
   std::string in = bench.path("e2e" + std::to_string(n) + ".in");
   std::string out = bench.path("e2e" + std::to_string(n++) + ".out");
@@ -66,7 +66,7 @@ std::string run_client(Bench& bench, const std::string& input, const std::vector
   Process p = spawn_in_session(args, bench.client_dir(), bench.env(bench.client_cfg()), in, out, terminal);
   if (during) during(p);
   int code = wait_for(p, 110);
-  EXPECT_EQ(code, 0) << p.output();
+  EXPECT_EQ(code, status) << p.output();
   return p.output();
 }
 
@@ -575,14 +575,16 @@ std::vector<std::string> small_disk(std::string* how, const std::string& options
 
 // A client running `commands` against a server, `wrapper` around the
 // program of the receiving side: the client's with `receiving_client`,
-// else the server's. Returns the client's and the server's output.
+// else the server's; `extra` and `status` as run_client takes them. Returns
+// the client's and the server's output.
 std::pair<std::string, std::string> run_wrapped(Bench& bench, bool receiving_client,
                                                 const std::vector<std::string>& wrapper,
-                                                const std::string& commands) {
+                                                const std::string& commands,
+                                                const std::vector<std::string>& extra = {}, int status = 0) {
   std::string out;
   if (receiving_client) {
     Process& server = bench.start_server();
-    out = run_client(bench, commands, {}, nullptr, nullptr, wrapper);
+    out = run_client(bench, commands, extra, nullptr, nullptr, wrapper, status);
     EXPECT_EQ(wait_for(server, 20), 0);
     return {out, server.output()};
   }
@@ -591,7 +593,7 @@ std::pair<std::string, std::string> run_wrapped(Bench& bench, bool receiving_cli
   args.push_back("-s");
   Process server = spawn(args, bench.server_dir(), bench.env(bench.server_cfg()), "", bench.path("srv.out"));
   EXPECT_TRUE(wait_until([&] { return contains(server.output(), "Connecting"); }, 10)) << server.output();
-  out = run_client(bench, commands);
+  out = run_client(bench, commands, extra, nullptr, nullptr, {}, status);
   EXPECT_EQ(wait_for(server, 20), 0);
   return {out, server.output()};
 }
@@ -626,6 +628,27 @@ TEST(Files, AFullDiskAnswersDiskFullAndBothSidesGoOn) {
     EXPECT_TRUE(path_exists(receiver + "/full.after"));
     EXPECT_EQ(scan_order(receiver + "/full.after"), std::vector<std::string>{});
     EXPECT_EQ(read_file(receiver + "/small"), "small") << out;
+  }
+}
+
+// In a batch file, a file the full disk cut short fails the command and the
+// batch, whichever side received it.
+TEST(Files, AFullDiskFailsTheBatch) {
+  std::string how;
+  std::vector<std::string> wrapper = small_disk(&how);
+  for (int receiving_client : {0, 1}) {
+    SCOPED_TRACE(receiving_client ? "GET" : "put");
+    Bench bench("Overwritting = Yes\n");
+    std::string receiver = receiving_client ? bench.client_dir() : bench.server_dir();
+    std::string sender = receiving_client ? bench.server_dir() : bench.client_dir();
+    mkdir((receiver + "/full").c_str(), 0755);
+    make(sender + "/big", random_bytes(600000, 12));
+    write_file(bench.client_dir() + "/batch.txt",
+               receiving_client ? "LCD full\nGET big\nquit\n" : "cd full\nput big\nquit\n");
+    auto [out, said] = run_wrapped(bench, receiving_client, wrapper, "", {"-b", "batch.txt"}, 2);
+    EXPECT_TRUE(contains(receiving_client ? out : said, " of 600000 bytes - incomplete, removed\n")) << out << said;
+    EXPECT_TRUE(contains(out, receiving_client ? "\nNOT EVERY FILE WAS RECEIVED\n" : "\nNOT EVERY FILE WAS SENT\n"))
+        << out;
   }
 }
 
@@ -788,7 +811,7 @@ TEST(Files, WalksGoOnPastWhatTheyCannotSendAndNameIt) {
       for (const char* p : {"proj/locked", "proj/huge", "proj/pipe"})
         EXPECT_TRUE(contains(out, std::string("Not received ") + p + ": did not arrive; the server's console says why\n"))
             << out;
-      EXPECT_TRUE(contains(out, "Not received proj/closed: its folder could not be listed")) << out;
+      EXPECT_TRUE(contains(out, "Could not check what arrived in proj/closed/: its listing could not be read\n")) << out;
       EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS RECEIVED\n")) << out;
     } else {
       EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS SENT\n")) << out;

@@ -66,6 +66,38 @@ TEST(ListingLine, FieldsForEachKindAndSize) {
   }
 }
 
+// listed_name gives what a listing line of the name shows, as the reader
+// of a line finds it.
+TEST(ListingLine, ListedNameIsWhatTheLineShows) {
+  const std::string names[] = {"plain", "trail   ", " lead", "in side", std::string(99, 'x'),
+                               std::string(98, 'x') + " y", std::string(120, 'l'), std::string(99, 'x') + " "};
+  for (const std::string& name : names) {
+    std::string line = line_for(name.c_str(), {ENTRY_FILE, 1, 0}, 0);
+    EXPECT_EQ(listed_name(name), line.substr(0, static_cast<size_t>(real_delka_jmena(line.c_str(), 0)))) << name;
+  }
+}
+
+// Each line pairs with one exact name that it shows, whatever order, and
+// what is left on either side is told.
+TEST(ListingLine, PairsLinesWithExactNamesOneToOne) {
+  const std::string cut(99, 'l');
+  struct Case {
+    std::vector<std::string> shown, names, left_shown, left_names;
+  } cases[] = {
+      {{"trail"}, {"trail   "}, {}, {}},
+      {{"same", "same"}, {"same "}, {"same"}, {}},
+      {{"same", "same"}, {"same", "same  "}, {}, {}},
+      {{cut, cut}, {cut + "1", cut + "2"}, {}, {}},
+      {{"a", "b"}, {"b", "c", "a"}, {}, {"c"}},
+      {{"trail"}, {" trail"}, {"trail"}, {" trail"}},
+  };
+  for (const Case& c : cases) {
+    Unpaired left = pair_listed(c.shown, c.names);
+    EXPECT_EQ(left.shown, c.left_shown) << c.shown[0];
+    EXPECT_EQ(left.names, c.left_names) << c.shown[0];
+  }
+}
+
 TEST(ListingLine, SizeFieldsOrderLikeTheSizes) {
   const int64_t sizes[] = {0, 1, 999, 9999999999LL, 10000000000LL, 10000001024LL, 1024LL * 999999999,
                            1024LL * 999999999 + 1, 5000000000000000LL, INT64_MAX};

@@ -11,6 +11,7 @@
 
 #include "../support/bench.h"
 #include "../support/peer.h"
+#include "base/crc32.h"
 #include "protocol/handshake.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
@@ -240,6 +241,150 @@ TEST(ClientReceiving, AnIncompleteCopyLeavesTheOldFile) {
   EXPECT_EQ(st.st_mtime, 946782245);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_EQ(scan_names(cli), (std::vector<std::string>{"f", "g"}));  // no copy left behind
+}
+
+// Runs `batch` as the client's batch file against the scripted server
+// `peer`; returns the client's output, checking its status and the peer's.
+std::string run_batch(Bench& bench, Process& peer, const std::string& batch, int status) {
+  write_file(bench.client_dir() + "/batch.txt", batch);
+  std::string out = bench.run_client("", status, {"-b", "batch.txt"});
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  return out;
+}
+
+// Sends `data` as one block with a CRC that never matches, four times, as
+// a cable that damages every sending would; returns whether each sending
+// was answered M_CRCERR.
+bool offer_damaged_block(const std::string& data) {
+  init_CRC32();
+  uint32_t n = static_cast<uint32_t>(data.size());
+  write_long(n);
+  if (read_long() != n) return false;
+  for (int sending = 0; sending < 4; ++sending) {
+    write_block(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(n));
+    write_long(compute_CRC32(data.data(), n) ^ 1);
+    if (read_word() != M_CRCERR) return false;
+  }
+  return true;
+}
+
+// A GET whose file ends incomplete fails in a batch as a put does: the
+// file's own line, the summary and status 2, and the file after it still
+// arrives.
+TEST(ClientReceiving, AnIncompleteFileFailsTheBatch) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    std::function<bool()> send_f;  // the data of "f" (10 bytes) after its header was taken
+    const char* told;
+  } cases[] = {
+      {"the sender's break", "", [] { return offer_block("12345") == M_OK && stop_data(); },
+       "Received 5 of 10 bytes - incomplete, removed\n"},
+      {"a block longer than the file", "",
+       [] {
+         write_long(51200);
+         return read_long() == 10;
+       },
+       "Received 0 of 10 bytes - incomplete, removed\n"},
+      {"four CRC failures in a row", "CRC = Yes\n", [] { return offer_damaged_block("0123456789"); },
+       "Received 0 of 10 bytes - incomplete, removed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench bench(c.settings);
+    Process peer = scripted_server(bench, [&] {
+      PEER_CHECK(serve_connection() == 0);
+      PEER_CHECK(expect_get() == 0);
+      PEER_CHECK(offer_header("f", 10) == M_OK);
+      PEER_CHECK(c.send_f());
+      PEER_CHECK(offer_file("ok", "") == M_OK);  // empty: no block, whatever the CRC setting
+      return end_files_then_quit();
+    });
+    std::string out = run_batch(bench, peer, "GET *\nquit\n", 2);
+    EXPECT_TRUE(contains(out, c.told)) << out;
+    EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS RECEIVED\n")) << out;
+    EXPECT_FALSE(path_exists(bench.client_dir() + "/f"));
+    EXPECT_TRUE(path_exists(bench.client_dir() + "/ok"));
+  }
+}
+
+// The user's Quit at the overwrite question stays no failure.
+TEST(ClientReceiving, QuitAtTheOverwriteQuestionIsNoFailure) {
+  Bench bench;
+  write_file(bench.client_dir() + "/f", "old");
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    PEER_CHECK(offer_header("f", 3) == M_SKIPQUIT);  // no terminal to answer: Quit
+    return end_files_then_quit();
+  });
+  std::string out = run_batch(bench, peer, "GET *\nquit\n", 0);
+  EXPECT_FALSE(contains(out, "NOT EVERY FILE")) << out;
+  EXPECT_EQ(read_file(bench.client_dir() + "/f"), "old");
+}
+
+// A listing that does not come back whole (no totals line, as from a
+// server that could not open the folder meanwhile) leaves the check
+// undone: the client says so and the batch fails.
+TEST(ClientReceiving, AListingThatCannotBeReadFailsTheCheck) {
+  Bench bench;
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    PEER_CHECK(offer_file("f", "data") == M_OK);
+    write_word(M_ENDPUT);
+    wait_for_client();
+    PEER_CHECK(read_word() == M_DIR);
+    char template_[260];
+    PEER_CHECK(receive_string(template_, sizeof template_) == 0);
+    send_string("");
+    wait_for_client();
+    PEER_CHECK(read_word() == M_QUIT);
+    return 0;
+  });
+  std::string out = run_batch(bench, peer, "GET *\nquit\n", 2);
+  EXPECT_EQ(read_file(bench.client_dir() + "/f"), "data");
+  EXPECT_TRUE(contains(out, "Could not check what arrived in ./: its listing could not be read\n")) << out;
+  EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS RECEIVED\n")) << out;
+}
+
+// A file that failed after one the user skipped still fails the put, in a
+// batch and as a drop file: a receiver that answers M_SKIP to the first
+// file and M_ERR to the second.
+TEST(ClientSending, AFailureAfterASkipFailsTheBatchAndTheDrop) {
+  for (bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "drop file" : "batch");
+    Bench bench;
+    write_file(bench.client_dir() + "/a", "a");
+    write_file(bench.client_dir() + "/b", "b");
+    Process peer = scripted_server(bench, [&] {
+      PEER_CHECK(serve_connection() == 0);
+      for (uint16_t answer : {M_SKIP, M_ERR}) {
+        wait_for_client();
+        PEER_CHECK(read_word() == M_PUT);
+        char path[260];
+        PEER_CHECK(receive_string(path, sizeof path) == 0);
+        read_long();
+        read_long();
+        write_word(answer);
+      }
+      wait_for_client();
+      PEER_CHECK(read_word() == M_ENDPUT);
+      wait_for_client();
+      uint16_t last = read_word();
+      PEER_CHECK(last == M_QUIT || last == M_LQUIT);
+      return 0;
+    });
+    std::string out;
+    if (drop) {
+      out = bench.run_client("", 2, {"?"});
+      EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+    } else {
+      out = run_batch(bench, peer, "put ?\nquit\n", 2);
+      EXPECT_TRUE(contains(out, "\nNOT EVERY FILE WAS SENT\n")) << out;
+    }
+    EXPECT_TRUE(contains(out, "Skipping the file\n")) << out;
+  }
 }
 
 TEST(ClientHostile, ABlockPastTheAnnouncedSizeIsRefused) {
