@@ -197,22 +197,23 @@ const char* transfer_failure(int result) {
   }
 }
 
-// The sending of one entry of a tree: a failure is recorded and the walk
-// goes on to the next entry, unless the transfer itself broke off. The first
-// failure is kept in `first_failure` for the tree's result.
-int first_failure = 0;
+// The sending of one entry of a tree: a failure, or a file the user chose
+// to skip, is kept and the walk goes on to the next entry; only Quit, a new
+// client or a transfer that broke off ends it. The first such result is
+// kept in `first_kept` for the tree's result.
+int first_kept = 0;
 int send_in_tree(const char* path, const char* real_path, const EntryDetails& details) {
   int r = send_1_file(path, real_path, details);
-  if (r >= 0 || r == NEW_CLIENT || transfer_broke_off) return r;
-  if (first_failure == 0) first_failure = r;
+  if (r == 0 || r == 1 || r == NEW_CLIENT || (r < 0 && transfer_broke_off)) return r;
+  if (first_kept == 0) first_kept = r;
   return 0;
 }
 
 // Sends a whole tree; 0 when every entry went, else the first nonzero result.
 int send_tree(const char* top, const char* real_top) {
-  first_failure = 0;
+  first_kept = 0;
   int r = walk_tree(top, real_top, send_in_tree);
-  if (r == 0 || (r == -1 && first_failure != 0)) r = first_failure;
+  if (r == 0 || (r == -1 && first_kept != 0)) r = first_kept;
   return r;
 }
 

@@ -52,10 +52,10 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // is the same afterwards. A name without wildcards that is a directory is
 // sent as a tree; wildcard matches that are directories are sent as trees
 // only while ProcessSubDir is on. A tree goes on past an entry that failed
-// (not sent, not created, a block that failed its CRC) and stops at the
-// user's Skip or Quit or where the transfer itself broke off (a break, the
-// receiver's disk full). Returns 0 when every entry gave 0, else the first
-// nonzero per-file result; NO_MATCH, after "No file matches 'TEMPLATE'" on
+// (not sent, not created, a block that failed its CRC) or that the user
+// skipped, and stops at the user's Quit or where the transfer itself broke
+// off (a break, the receiver's disk full). Returns 0 when every entry gave
+// 0, else the first nonzero per-file result; NO_MATCH, after "No file matches 'TEMPLATE'" on
 // the console, when the template names no entry (its folder missing
 // included; a match that is not sent, such as a folder while ProcessSubDir
 // is off, is no such case); a result of 1 (Quit) ends the sending,

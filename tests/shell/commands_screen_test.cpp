@@ -732,6 +732,46 @@ INSTANTIATE_TEST_SUITE_P(BothWays, ShellTrees,
                          ::testing::Values(TreeMove{LEFT, false}, TreeMove{LEFT, true}, TreeMove{RIGHT, false},
                                            TreeMove{RIGHT, true}));
 
+// "No" at the overwrite question skips that file alone: the rest of its
+// folder still crosses, both ways, by copy and by move; a move keeps the
+// declined file at its source. The declined file is the first the walk
+// meets, so that all the others come after it.
+class ShellDeclinedInTree : public ::testing::TestWithParam<TreeMove> {};
+
+TEST_P(ShellDeclinedInTree, NoSkipsThatFileAndTheRestOfTheFolderCrosses) {
+  const TreeMove& param = GetParam();
+  Shell shell("", "ProcessSubDir = Yes\n");
+  auto from = [&](const std::string& n) { return param.side == LEFT ? shell.local(n) : shell.remote(n); };
+  auto to = [&](const std::string& n) { return param.side == LEFT ? shell.remote(n) : shell.local(n); };
+  ASSERT_EQ(mkdir(from("d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(to("d").c_str(), 0755), 0);
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+  for (const std::string& n : names) write_file(from("d/" + n), "new " + n);
+  const std::string b = scan_order(from("d")).front();
+  write_file(to("d/" + b), "old " + b);
+  ASSERT_TRUE(shell.start_at(param.side, "d"));
+  shell.keys({param.move ? "F6" : "F5"});
+  ASSERT_TRUE(shell.wait_for("File 'd/" + b + "' already exists.")) << shell.screen().text();
+  shell.keys({"n"});
+  ASSERT_TRUE(shell.wait_gone("already exists"));
+  for (const std::string& n : names) {
+    if (n == b) continue;
+    EXPECT_TRUE(wait_until([&] { return read_file(to("d/" + n)) == "new " + n; }, 20)) << n;
+    if (param.move) {
+      EXPECT_TRUE(wait_until([&] { return !path_exists(from("d/" + n)); }, 20)) << n;
+    } else {
+      EXPECT_EQ(read_file(from("d/" + n)), "new " + n) << n;
+    }
+  }
+  EXPECT_EQ(read_file(to("d/" + b)), "old " + b);
+  EXPECT_EQ(read_file(from("d/" + b)), "new " + b);
+  EXPECT_FALSE(contains(shell.screen().text(), "did not arrive")) << shell.screen().text();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ShellDeclinedInTree,
+                         ::testing::Values(TreeMove{LEFT, false}, TreeMove{LEFT, true}, TreeMove{RIGHT, false},
+                                           TreeMove{RIGHT, true}));
+
 // A failure of F5, F6, F7 or F8 on the entry under the cursor is named with
 // its reason in a box; so is every failed entry of a selection, and several
 // are summed up in one box at the end.
