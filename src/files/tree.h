@@ -9,6 +9,7 @@
 // off); the disk is always reached by the entries' real names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "config/global.h"
@@ -68,6 +69,21 @@ int do_send_files(const char* template_);
 // transfer has broken off yet, and no name has been sent.
 void begin_send_sequence();
 
+// While CaseSensitive is off, two paths equal in lower case would cross as
+// one, and the receiver would keep only one of the two files: the first
+// path of a spelling goes, every later one is refused ("a file of the same
+// name in lower case (NAME) went before", a failure), by the sending side
+// and by a receiving client alike. Each do_send_files and each
+// receive_files starts the record of names afresh, unless a group opened by
+// begin_name_group spans them (a shell selection, whose entries cross one
+// by one); end_name_group closes it. names_taken tells how many names the
+// group has taken, forget_names_after(mark) gives back those taken after
+// that count, so that an entry can be tried again.
+void begin_name_group();
+void end_name_group();
+size_t names_taken();
+void forget_names_after(size_t mark);
+
 // Whether a file's transfer in the current sequence broke off (a break
 // key, the receiver's disk full or its user's break): nothing more should
 // be tried.
@@ -81,9 +97,8 @@ bool send_broke_off();
 // it (0). A FIFO, device, socket, dangling link or an entry whose details
 // cannot be read: "Can't send NAME: reason" and -1. A file that cannot be
 // opened, or of 4 GiB or more: a line naming it and -1, nothing sent. The
-// same for a file whose path, while CaseSensitive is off, equals in lower
-// case that of a file the current do_send_files has already sent (the
-// first one is sent, the others not). Otherwise its header goes out and the
+// same for a file refused by the rule for names that differ only in case
+// (begin_name_group). Otherwise its header goes out and the
 // receiver's answer decides: 0 sent, 1 Quit (here or M_SKIPQUIT), 2 Skip
 // (here or M_SKIP), -1..-3 the block transfer failed, -4 the receiver could
 // not create it, NEW_CLIENT on the server as said there.
@@ -99,8 +114,9 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 // regular file there, no temporary file possible in the folder), NEW_CLIENT on the
 // server as said there. The client refuses a path that is absolute, has a
 // ".." component, or passes through or ends at a link (the server follows
-// its own links), and while it is leaving (LEAVE_flag) answers every file
-// with M_SKIPQUIT (1).
+// its own links), or that the rule for names that differ only in case
+// refuses (begin_name_group), each with M_ERR (-1), and while it is leaving
+// (LEAVE_flag) answers every file with M_SKIPQUIT (1).
 int do_receive_file();
 
 // The receiving side of a whole file sequence: do_receive_file for as long

@@ -417,8 +417,14 @@ void process_entries(Panel& panel, EntryOperation operation) {
   // The whole operation's failures, for one box at its end.
   std::vector<Missed> misses;
   int handled = 0, failed_entries = 0;
+  // The entries cross one by one, yet two names equal in lower case must
+  // not both cross in one selection; an entry tried again gives back the
+  // names it took.
+  begin_name_group();
+  size_t names_before = 0;
   auto run = [&](int j) {
     outcome_reset();
+    forget_names_after(names_before);
     int result = operation(panel, j);
     if (result > 0 && !outcome_misses().empty()) result = -1;  // a failure next to a skip is still one
     return result;
@@ -429,6 +435,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     int j = chosen[k];
     if (work_check_stop()) break;
     work_entry(plans[k]);
+    names_before = names_taken();
     result = run(j);
     work_entry_done();
     // Stopped by the user: no question about what the stop cut short; an
@@ -448,6 +455,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
         break;
       } else {
         selection_running = false;
+        end_name_group();
         work_end();
         vypis_podpis(panel);  // the entries done so far are no longer selected
         return;
@@ -465,6 +473,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     if (work_stopped()) break;
   }
   selection_running = false;
+  end_name_group();
   work_end();
   if (work_stopped()) {
     if (!selection && result == 0) done = 1;

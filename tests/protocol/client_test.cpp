@@ -209,6 +209,35 @@ TEST(ClientHostile, GetNeverWritesThroughALink) {
   EXPECT_EQ(read_file(cli + "/sub/new/ok.txt"), "ok");
 }
 
+// While case does not count, a server that sends two names equal in lower
+// case (as one that does not keep the rule itself may) has the second
+// refused, files and files in folders alike: it would land on the first.
+TEST(ClientReceiving, ASecondNameEqualInLowerCaseIsRefused) {
+  Bench bench("CaseSensitive = No\nOverwritting = Yes\n");
+  std::string cli = bench.client_dir();
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    PEER_CHECK(offer_file("Case.TXT", "upper") == M_OK);
+    PEER_CHECK(offer_file("case.txt", "lower") == M_ERR);
+    PEER_CHECK(offer_file("T1/f", "upper f") == M_OK);
+    PEER_CHECK(offer_file("t1/f", "lower f") == M_ERR);
+    PEER_CHECK(offer_file("t1/g", "lower g") == M_OK);
+    return end_files_then_quit();
+  });
+  std::string out = bench.run_client("GET *\nquit\n");
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  for (const char* path : {"case.txt", "t1/f"})
+    EXPECT_TRUE(contains(out, std::string("Refused ") + path + ": a file of the same name in lower case (" + path +
+                                  ") went before\n"))
+        << out;
+  EXPECT_EQ(scan_names(cli), (std::vector<std::string>{"Case.TXT", "T1"}));
+  EXPECT_EQ(read_file(cli + "/Case.TXT"), "upper");
+  EXPECT_EQ(read_file(cli + "/T1/f"), "upper f");
+  EXPECT_EQ(read_file(cli + "/T1/g"), "lower g");
+  EXPECT_TRUE(contains(out, "NOT EVERY FILE WAS RECEIVED\n")) << out;
+}
+
 // A file that exists is replaced only by a complete copy, which keeps its
 // permission bits; an incomplete new file is removed.
 TEST(ClientReceiving, AnIncompleteCopyLeavesTheOldFile) {

@@ -876,6 +876,58 @@ TEST(ShellMoveCase, ANameThatStandsForTwoServerFilesDeletesNeither) {
   EXPECT_EQ(read_file(shell.remote("t/dup.txt")), "lower");
 }
 
+// While case does not count, a selection of client entries whose names
+// differ only in case (files, and folders holding the same file) crosses
+// the first of each pair; the second is refused as a failure and, by a
+// move, kept. No content is lost and the server holds one of each pair.
+class ShellCasePairs : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ShellCasePairs, TheSecondOfEachPairIsRefusedAndKept) {
+  bool move = GetParam();
+  Shell shell("", "ProcessSubDir = Yes\nCaseSensitive = No\nOverwritting = Yes\n");
+  write_file(shell.local("Dup.TXT"), "upper");
+  write_file(shell.local("dup.txt"), "lower");
+  ASSERT_EQ(mkdir(shell.local("T1").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(shell.local("t1").c_str(), 0755), 0);
+  write_file(shell.local("T1/f"), "upper f");
+  write_file(shell.local("t1/f"), "lower f");
+  ASSERT_TRUE(shell.start());
+  // The panel shows both of a pair as one lower-case name: "+" selects all.
+  shell.keys({"+"});
+  ASSERT_TRUE(wait_until([&] { return shell.mark_of(LEFT, "dup.txt") == "*"; }, 10)) << shell.screen().text();
+  shell.keys({move ? "F6" : "F5"});
+  // Folders come first in the panel; each second of a pair is asked about.
+  for (const char* name : {"t1", "dup.txt"}) {
+    std::string box = std::string("An error occurred with '") + name + "'.";
+    ASSERT_TRUE(shell.wait_for(box)) << shell.screen().text();
+    EXPECT_TRUE(shell.wait_for("a file of the same name in")) << shell.screen().text();
+    shell.keys({"i"});
+    ASSERT_TRUE(shell.wait_gone(box));
+  }
+  // Summed up: the two that stayed, with their reason.
+  ASSERT_TRUE(shell.wait_for(move ? "not moved:" : "not copied:")) << shell.screen().text();
+  std::string box = shell.screen().text();
+  EXPECT_TRUE(contains(box, " 2 of ") && contains(box, "t1/f: a file") && contains(box, "dup.txt: a file")) << box;
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone(move ? "not moved" : "not copied"));
+  struct Pair {
+    std::string upper, lower, upper_content, lower_content;
+  } pairs[] = {{"Dup.TXT", "dup.txt", "upper", "lower"}, {"T1/f", "t1/f", "upper f", "lower f"}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.lower);
+    // Exactly one of the pair is on the server; the other is still here.
+    std::string there = read_file(shell.remote(p.lower));
+    if (there.empty()) there = read_file(shell.remote(p.upper));
+    ASSERT_TRUE(there == p.upper_content || there == p.lower_content) << there;
+    bool upper_went = there == p.upper_content;
+    EXPECT_EQ(read_file(shell.local(upper_went ? p.lower : p.upper)), upper_went ? p.lower_content : p.upper_content);
+    EXPECT_EQ(path_exists(shell.local(upper_went ? p.upper : p.lower)), !move);
+  }
+  EXPECT_EQ(scan_order(shell.remote("")).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyAndMove, ShellCasePairs, ::testing::Bool());
+
 // A listing line pads names with blanks and cuts them at 99 characters, so
 // rows of the server's panel may read the same as another file's name. Such
 // a row is refused with the reason, and nothing is sent, moved or deleted.
