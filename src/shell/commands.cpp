@@ -21,6 +21,7 @@
 
 #include "client/fetch.h"
 #include "client/interpreter.h"
+#include "client/same_folder.h"
 #include "config/global.h"
 #include "files/dirops.h"
 #include "files/listing.h"
@@ -401,6 +402,19 @@ std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const 
   return plans;
 }
 
+// Whether a copy or move of `chosen` may land on itself: a move always
+// may, a copy only where a chosen name shows on the other panel too (the
+// only case in which it may overwrite). Then the two folders are compared;
+// they are one folder when both programs see the same disk.
+bool onto_itself(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
+  if (operation == mazat) return false;
+  bool may_overwrite = operation == presouvat;
+  Panel& other = panel.remote ? left : right;
+  for (size_t k = 0; k < chosen.size() && !may_overwrite; ++k)
+    may_overwrite = find_entry(other, vyjisti_jmeno(panel, chosen[k])) >= 0;
+  return may_overwrite && same_folder_as_server();
+}
+
 }  // namespace
 
 void process_entries(Panel& panel, EntryOperation operation) {
@@ -409,6 +423,12 @@ void process_entries(Panel& panel, EntryOperation operation) {
   const bool selection = std::any_of(panel.selected, panel.selected + panel.count, [](int s) { return s != 0; });
   const std::vector<int> chosen = chosen_entries(panel);
   if (chosen.empty()) {
+    vypis_podpis(panel);
+    return;
+  }
+  // A move would delete what it has just copied onto itself.
+  if (onto_itself(panel, operation, chosen)) {
+    tell("Source and destination are the same folder");
     vypis_podpis(panel);
     return;
   }

@@ -611,6 +611,52 @@ TEST(ShellInterpreter, F2ThenExitRereadsBothPanels) {
   EXPECT_TRUE(is_dir(shell.local("made_here")));
 }
 
+// Both panels on one folder (the server's "cd" to the client's folder
+// through F2): a move, or a copy that would overwrite, is refused before
+// anything crosses or is deleted, from either panel.
+struct OntoItself {
+  const char* what;
+  int side;
+  const char* settings;
+  std::vector<std::string> keys;  // with the cursor on p.txt
+};
+void PrintTo(const OntoItself& c, std::ostream* out) { *out << c.what; }
+
+class ShellOntoItself : public ::testing::TestWithParam<OntoItself> {};
+
+TEST_P(ShellOntoItself, IsRefusedAndEveryFileStays) {
+  const OntoItself& c = GetParam();
+  Shell shell("", c.settings);
+  write_file(shell.local("p.txt"), "p");
+  write_file(shell.local("q.txt"), "q");
+  ASSERT_TRUE(shell.start());
+  shell.keys({"F2"});
+  ASSERT_TRUE(shell.wait_for("Type EXIT to return back to MirvoShell"));
+  shell.screen().type("cd " + shell.local("") + "\n");
+  ASSERT_TRUE(shell.wait_for("Directory on server is now"));
+  shell.screen().type("EXIT\n");
+  ASSERT_TRUE(shell.wait_shows(RIGHT, "q.txt"));
+  if (c.side == RIGHT) shell.keys({"Tab"});
+  ASSERT_TRUE(wait_until([&] { return shell.cursor_row(c.side) >= 0; }, 10));
+  ASSERT_TRUE(shell.cursor_to(c.side, "p.txt"));
+  shell.keys(c.keys);
+  ASSERT_TRUE(shell.wait_for("Source and destination are the same folder")) << shell.screen().text();
+  EXPECT_FALSE(contains(shell.screen().text(), "already exists")) << shell.screen().text();
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone("Source and destination"));
+  EXPECT_EQ(read_file(shell.local("p.txt")), "p");
+  EXPECT_EQ(read_file(shell.local("q.txt")), "q");
+  // Nothing of the test's own is left behind.
+  EXPECT_EQ(scan_order(shell.local("")).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellOntoItself,
+    ::testing::Values(OntoItself{"F6 from the client", LEFT, "", {"F6"}},
+                      OntoItself{"F6 from the server", RIGHT, "", {"F6"}},
+                      OntoItself{"F5 that would overwrite", LEFT, "", {"F5"}},
+                      OntoItself{"+ F6 with Always overwrite", LEFT, "Overwritting = Yes\n", {"+", "F6"}}));
+
 TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   // In the heavy tests' queue: beside another pair moving megabytes both
   // crawl. The turn is taken before any of the test's own time limits run.
