@@ -27,6 +27,7 @@ namespace mirvo {
 namespace {
 
 constexpr const char* NOT_ARRIVED = "did not arrive; the server's console says why";
+constexpr const char* NOT_SENT_AFTER_DECLINED = "not sent: the server stopped after a file you declined";
 constexpr const char* NOT_LISTED = "its folder could not be listed; the server's console says why";
 
 bool shell_up() { return shell_window_up(); }
@@ -89,7 +90,10 @@ bool check_listing(const std::string& template_, const std::string& prefix) {
       if (!check_listing(below, path + "/")) note_missing(path, NOT_LISTED);
     } else if (!outcome_has_arrived(path.c_str()) && !outcome_has_missed(path.c_str()) &&
                !outcome_has_declined(path.c_str())) {
-      note_missing(path, NOT_ARRIVED);
+      // A server may end a folder at the file the user declined; that, not
+      // a fault, is then why the rest is missing.
+      bool declined = outcome_handled() > static_cast<int>(outcome_arrivals().size() + outcome_misses().size());
+      note_missing(path, declined ? NOT_SENT_AFTER_DECLINED : NOT_ARRIVED);
     }
   }
   return true;
