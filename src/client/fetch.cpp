@@ -35,6 +35,7 @@ namespace mirvo {
 namespace {
 
 constexpr const char* NOT_ARRIVED = "did not arrive; the server's console says why";
+constexpr const char* NOT_SENT_AFTER_DECLINED = "not sent: the server stopped after a file you declined";
 
 bool shell_up() { return shell_window_up(); }
 
@@ -116,7 +117,11 @@ void check_listing(const std::string& template_, const std::string& prefix, cons
     if (!e.directory) files.push_back(e.name);
   for (const RecordedName& r : recorded)
     if (!r.folder) came.push_back(r.name);
-  for (const std::string& name : pair_listed(files, came).shown) note_missing(prefix + name, NOT_ARRIVED);
+  // A server may end a folder at the file the user declined; that, not a
+  // fault, is then why the rest is missing.
+  const bool declined = outcome_handled() > static_cast<int>(outcome_arrivals().size() + outcome_misses().size());
+  for (const std::string& name : pair_listed(files, came).shown)
+    note_missing(prefix + name, declined ? NOT_SENT_AFTER_DECLINED : NOT_ARRIVED);
   if (_send_subdir) check_folders(template_, prefix, entries, recorded);  // else folders are not sent
   if (trouble != nullptr) cannot_check(shown, trouble);
 }

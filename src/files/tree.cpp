@@ -54,10 +54,33 @@ void ensure_block_buffer() {
 // Set when a file's transfer broke off (a break key, the receiver's disk
 // full or its user's break): the entries after it are not tried.
 bool transfer_broke_off = false;
-// The paths the current do_send_files has sent while CaseSensitive is off:
-// two real names equal in lower case would cross as one, and the receiver
-// would keep only one of the two files.
-std::unordered_set<std::string> sent_folded;
+// The paths, in lower case, that the current group of transfers has taken
+// while CaseSensitive is off: two names equal in lower case cross as one,
+// and the receiver would keep only one of the two files. `taken_order`
+// keeps them in the order taken, so that an entry tried again can give its
+// own back.
+std::unordered_set<std::string> taken_folded;
+std::vector<std::string> taken_order;
+bool name_group_open = false;
+
+// Starts a sequence's names afresh, unless a group spans it.
+void begin_sequence_names() {
+  if (!name_group_open) forget_names_after(0);
+}
+
+// The one rule for names that differ only in case: while CaseSensitive is
+// off, the first path of a lower-case spelling is taken and every later one
+// of the same spelling is refused. Returns the reason for refusing `path`,
+// or an empty text when it is taken now (or case counts).
+std::string case_twin_reason(const char* path) {
+  if (_case_sensitive) return {};
+  std::string folded = path;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!taken_folded.insert(folded).second)
+    return "a file of the same name in lower case (" + for_console(folded.c_str()) + ") went before";
+  taken_order.push_back(folded);
+  return {};
+}
 
 // The directories a walk is inside, so that a link back to one of them is
 // not followed around a loop.
@@ -204,22 +227,23 @@ void note_transfer_failure(const char* path, int result) {
   outcome_missed(path, transfer_failure(result));
 }
 
-// The sending of one entry of a tree: a failure is recorded and the walk
-// goes on to the next entry, unless the transfer itself broke off. The first
-// failure is kept in `first_failure` for the tree's result.
-int first_failure = 0;
+// The sending of one entry of a tree: a failure, or a file the user chose
+// to skip, is kept and the walk goes on to the next entry; only Quit, a new
+// client or a transfer that broke off ends it. The first such result is
+// kept in `first_kept` for the tree's result.
+int first_kept = 0;
 int send_in_tree(const char* path, const char* real_path, const EntryDetails& details) {
   int r = send_1_file(path, real_path, details);
-  if (r >= 0 || r == NEW_CLIENT || transfer_broke_off) return r;
-  if (first_failure == 0) first_failure = r;
+  if (r == 0 || r == 1 || r == NEW_CLIENT || (r < 0 && transfer_broke_off)) return r;
+  if (first_kept == 0) first_kept = r;
   return 0;
 }
 
 // Sends a whole tree; 0 when every entry went, else the first nonzero result.
 int send_tree(const char* top, const char* real_top) {
-  first_failure = 0;
+  first_kept = 0;
   int r = walk_tree(top, real_top, send_in_tree);
-  if (r == 0 || (r == -1 && first_failure != 0)) r = first_failure;
+  if (r == 0 || (r == -1 && first_kept != 0)) r = first_kept;
   return r;
 }
 
@@ -336,7 +360,26 @@ int walk_tree(const char* top, const char* real_top, WalkReport report) {
 
 void begin_send_sequence() {
   transfer_broke_off = false;
-  sent_folded.clear();
+  begin_sequence_names();
+}
+
+void begin_name_group() {
+  forget_names_after(0);
+  name_group_open = true;
+}
+
+void end_name_group() {
+  name_group_open = false;
+  forget_names_after(0);
+}
+
+size_t names_taken() { return taken_order.size(); }
+
+void forget_names_after(size_t mark) {
+  while (taken_order.size() > mark) {
+    taken_folded.erase(taken_order.back());
+    taken_order.pop_back();
+  }
 }
 
 bool sequence_broke_off() { return transfer_broke_off; }
@@ -379,12 +422,11 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
     std::fclose(file);
     return -1;
   }
-  std::string folded = path;  // a name typed by the user crosses unfolded
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!_case_sensitive && !sent_folded.insert(folded).second) {
-    if (console())
-      std::printf("Can't send %s: a file of the same name in lower case (%s) went before\n",
-                  for_console(real_path).c_str(), for_console(folded.c_str()).c_str());
+  // A name typed by the user crosses unfolded, yet stands for the same file.
+  std::string twin = case_twin_reason(path);
+  if (!twin.empty()) {
+    if (console()) std::printf("Can't send %s: %s\n", for_console(real_path).c_str(), twin.c_str());
+    outcome_missed(path, twin);
     std::fclose(file);
     return -1;
   }
@@ -442,6 +484,19 @@ int do_receive_file() {
     write_word(M_SKIPQUIT);  // leaving: the sender stops before this file
     outcome_declined(path, true);
     return 1;
+  }
+
+  if (client) {
+    // A server that sends two names equal in lower case (across a shell
+    // selection, or one that does not keep the rule itself) would have the
+    // second land on the first.
+    std::string twin = case_twin_reason(path);
+    if (!twin.empty()) {
+      if (console()) std::printf("Refused %s: %s\n", for_console(path).c_str(), twin.c_str());
+      outcome_missed(path, twin);
+      write_word(M_ERR);
+      return -1;
+    }
   }
 
   // The client takes paths from a server it does not control: nothing
@@ -515,6 +570,7 @@ int do_receive_file() {
 
 int receive_files(int* offered) {
   transfer_broke_off = false;
+  begin_sequence_names();
   int result = 0;
   while (read_word() == M_PUT) {
     if (offered != nullptr) ++*offered;

@@ -9,6 +9,7 @@
 // off); the disk is always reached by the entries' real names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -53,10 +54,10 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // is the same afterwards. A name without wildcards that is a directory is
 // sent as a tree; wildcard matches that are directories are sent as trees
 // only while ProcessSubDir is on. A tree goes on past an entry that failed
-// (not sent, not created, a block that failed its CRC) and stops at the
-// user's Skip or Quit or where the transfer itself broke off (a break, the
-// receiver's disk full). Returns 0 when every entry gave 0, else the first
-// nonzero per-file result; NO_MATCH, after "No file matches 'TEMPLATE'" on
+// (not sent, not created, a block that failed its CRC) or that the user
+// skipped, and stops at the user's Quit or where the transfer itself broke
+// off (a break, the receiver's disk full). Returns 0 when every entry gave
+// 0, else the first nonzero per-file result; NO_MATCH, after "No file matches 'TEMPLATE'" on
 // the console, when the template names no entry (its folder missing
 // included; a match that is not sent, such as a folder while ProcessSubDir
 // is off, is no such case); a result of 1 (Quit) ends the sending,
@@ -68,6 +69,21 @@ int do_send_files(const char* template_);
 // Starts a new file sequence for send_1_file, as do_send_files does: no
 // transfer has broken off yet, and no name has been sent.
 void begin_send_sequence();
+
+// While CaseSensitive is off, two paths equal in lower case would cross as
+// one, and the receiver would keep only one of the two files: the first
+// path of a spelling goes, every later one is refused ("a file of the same
+// name in lower case (NAME) went before", a failure), by the sending side
+// and by a receiving client alike. Each do_send_files and each
+// receive_files starts the record of names afresh, unless a group opened by
+// begin_name_group spans them (a shell selection, whose entries cross one
+// by one); end_name_group closes it. names_taken tells how many names the
+// group has taken, forget_names_after(mark) gives back those taken after
+// that count, so that an entry can be tried again.
+void begin_name_group();
+void end_name_group();
+size_t names_taken();
+void forget_names_after(size_t mark);
 
 // Whether a file's transfer in the current sequence, sent or received,
 // broke off (a break key on either side, the receiver's disk full):
@@ -82,9 +98,8 @@ bool sequence_broke_off();
 // it (0). A FIFO, device, socket, dangling link or an entry whose details
 // cannot be read: "Can't send NAME: reason" and -1. A file that cannot be
 // opened, or of 4 GiB or more: a line naming it and -1, nothing sent. The
-// same for a file whose path, while CaseSensitive is off, equals in lower
-// case that of a file the current do_send_files has already sent (the
-// first one is sent, the others not). Otherwise its header goes out and the
+// same for a file refused by the rule for names that differ only in case
+// (begin_name_group). Otherwise its header goes out and the
 // receiver's answer decides: 0 sent, 1 Quit (here or M_SKIPQUIT), 2 Skip
 // (here or M_SKIP), -1..-3 the block transfer failed, -4 the receiver could
 // not create it, NEW_CLIENT on the server as said there.
@@ -101,8 +116,9 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 // old file as it was; recorded as failed, as send_1_file does), NEW_CLIENT on the
 // server as said there. The client refuses a path that is absolute, has a
 // ".." component, or passes through or ends at a link (the server follows
-// its own links), and while it is leaving (LEAVE_flag) answers every file
-// with M_SKIPQUIT (1).
+// its own links), or that the rule for names that differ only in case
+// refuses (begin_name_group), each with M_ERR (-1), and while it is leaving
+// (LEAVE_flag) answers every file with M_SKIPQUIT (1).
 int do_receive_file();
 
 // The receiving side of a whole file sequence: do_receive_file for as long

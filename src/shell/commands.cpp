@@ -22,6 +22,7 @@
 #include "client/fetch.h"
 #include "client/interpreter.h"
 #include "client/name_check.h"
+#include "client/same_folder.h"
 #include "config/global.h"
 #include "files/dirops.h"
 #include "files/listing.h"
@@ -402,6 +403,19 @@ std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const 
   return plans;
 }
 
+// Whether a copy or move of `chosen` may land on itself: a move always
+// may, a copy only where a chosen name shows on the other panel too (the
+// only case in which it may overwrite). Then the two folders are compared;
+// they are one folder when both programs see the same disk.
+bool onto_itself(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
+  if (operation == mazat) return false;
+  bool may_overwrite = operation == presouvat;
+  Panel& other = panel.remote ? left : right;
+  for (size_t k = 0; k < chosen.size() && !may_overwrite; ++k)
+    may_overwrite = find_entry(other, vyjisti_jmeno(panel, chosen[k])) >= 0;
+  return may_overwrite && same_folder_as_server();
+}
+
 }  // namespace
 
 void process_entries(Panel& panel, EntryOperation operation) {
@@ -413,13 +427,25 @@ void process_entries(Panel& panel, EntryOperation operation) {
     vypis_podpis(panel);
     return;
   }
+  // A move would delete what it has just copied onto itself.
+  if (onto_itself(panel, operation, chosen)) {
+    tell("Source and destination are the same folder");
+    vypis_podpis(panel);
+    return;
+  }
   const std::vector<EntryPlan> plans = begin_work(panel, operation, chosen);
   int done = 0;
   // The whole operation's failures, for one box at its end.
   std::vector<Missed> misses;
   int handled = 0, failed_entries = 0;
+  // The entries cross one by one, yet two names equal in lower case must
+  // not both cross in one selection; an entry tried again gives back the
+  // names it took.
+  begin_name_group();
+  size_t names_before = 0;
   auto run = [&](int j) {
     outcome_reset();
+    forget_names_after(names_before);
     return outcome_result(operation(panel, j));
   };
   int result = 0;
@@ -428,6 +454,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     int j = chosen[k];
     if (work_check_stop()) break;
     work_entry(plans[k]);
+    names_before = names_taken();
     result = run(j);
     work_entry_done();
     // Stopped by the user: no question about what the stop cut short; an
@@ -447,6 +474,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
         break;
       } else {
         selection_running = false;
+        end_name_group();
         work_end();
         vypis_podpis(panel);  // the entries done so far are no longer selected
         return;
@@ -464,6 +492,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     if (work_stopped()) break;
   }
   selection_running = false;
+  end_name_group();
   work_end();
   if (work_stopped()) {
     if (!selection && result == 0) done = 1;

@@ -277,10 +277,12 @@ TEST(Files, OverwriteQuestionOnGet) {
   });
   EXPECT_EQ(wait_for(server, 20), 0);
   std::string said = server.output();
-  // s inside a tree: the server hears M_SKIP and its walk stops there.
+  // s inside a tree: the server hears M_SKIP, and its walk goes on with
+  // the rest of the tree.
   EXPECT_EQ(read_file(cli + "/tree/u1"), "old");
   EXPECT_TRUE(contains(said, "Skipping the file\n")) << said;
-  EXPECT_EQ(path_exists(cli + "/tree/u2"), comes_before(srv + "/tree", "u2", "u1"));
+  EXPECT_EQ(read_file(cli + "/tree/u2"), "new u2");
+  EXPECT_FALSE(contains(out, "Not received")) << out;
   // o: overwritten, and the GET goes on.
   EXPECT_EQ(read_file(cli + "/m1"), "new m1") << out;
   EXPECT_EQ(read_file(cli + "/m2"), "new m2");
@@ -288,6 +290,35 @@ TEST(Files, OverwriteQuestionOnGet) {
   EXPECT_EQ(read_file(cli + "/n1"), "old");
   EXPECT_TRUE(contains(said, "Skipping the file and quitting the transmit\n")) << said;
   EXPECT_EQ(path_exists(cli + "/n2"), comes_before(srv, "n2", "n1"));
+}
+
+// s at the question inside a tree skips that file alone, by put and by
+// GET: the walk goes on with the rest of the folder (the skipped file is
+// the first it meets), and the command has not failed.
+TEST(Files, SkipInATreeSkipsThatFileAlone) {
+  for (bool get : {false, true}) {
+    SCOPED_TRACE(get ? "GET" : "put");
+    Bench bench("ProcessSubDir = Yes\n");
+    std::string from = get ? bench.server_dir() : bench.client_dir();
+    std::string to = get ? bench.client_dir() : bench.server_dir();
+    mkdir((from + "/d").c_str(), 0755);
+    mkdir((to + "/d").c_str(), 0755);
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    for (const std::string& n : names) make(from + "/d/" + n, "new " + n);
+    const std::string first = scan_order(from + "/d").front();
+    make(to + "/d/" + first, "old");
+    Process& server = bench.start_server();
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    std::string out = run_client(bench, get ? "GET d\nquit\n" : "put d\nquit\n", {}, &terminal,
+                                 [&](Process& p) { answer_by_name(terminal, p, {{"d/" + first, 's'}}); });
+    EXPECT_EQ(wait_for(server, 20), 0);
+    EXPECT_TRUE(contains(out, "File 'd/" + first + "' already exists - Overwrite/Skip/Quit? [O/s/q] SKIP\n")) << out;
+    EXPECT_EQ(read_file(to + "/d/" + first), "old");
+    for (const std::string& n : names)
+      if (n != first) EXPECT_EQ(read_file(to + "/d/" + n), "new " + n) << n << "\n" << out;
+    EXPECT_FALSE(contains(out, "NOT EVERY FILE")) << out;
+  }
 }
 
 TEST(Files, OverwritingOnReplacesWithoutAsking) {

@@ -12,6 +12,8 @@
 #include "../support/bench.h"
 #include "../support/peer.h"
 #include "base/crc32.h"
+#include "../support/terminal.h"
+#include "files/listing_line.h"
 #include "protocol/handshake.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
@@ -208,6 +210,80 @@ TEST(ClientHostile, GetNeverWritesThroughALink) {
   EXPECT_EQ(scan_names(outside), std::vector<std::string>{"target.txt"});
   EXPECT_EQ(read_file(outside + "/target.txt"), "keep");
   EXPECT_EQ(read_file(cli + "/sub/new/ok.txt"), "ok");
+}
+
+// While case does not count, a server that sends two names equal in lower
+// case (as one that does not keep the rule itself may) has the second
+// refused, files and files in folders alike: it would land on the first.
+TEST(ClientReceiving, ASecondNameEqualInLowerCaseIsRefused) {
+  Bench bench("CaseSensitive = No\nOverwritting = Yes\n");
+  std::string cli = bench.client_dir();
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    PEER_CHECK(offer_file("Case.TXT", "upper") == M_OK);
+    PEER_CHECK(offer_file("case.txt", "lower") == M_ERR);
+    PEER_CHECK(offer_file("T1/f", "upper f") == M_OK);
+    PEER_CHECK(offer_file("t1/f", "lower f") == M_ERR);
+    PEER_CHECK(offer_file("t1/g", "lower g") == M_OK);
+    return end_files_then_quit();
+  });
+  std::string out = bench.run_client("GET *\nquit\n");
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  for (const char* path : {"case.txt", "t1/f"})
+    EXPECT_TRUE(contains(out, std::string("Refused ") + path + ": a file of the same name in lower case (" + path +
+                                  ") went before\n"))
+        << out;
+  EXPECT_EQ(scan_names(cli), (std::vector<std::string>{"Case.TXT", "T1"}));
+  EXPECT_EQ(read_file(cli + "/Case.TXT"), "upper");
+  EXPECT_EQ(read_file(cli + "/T1/f"), "upper f");
+  EXPECT_EQ(read_file(cli + "/T1/g"), "lower g");
+  EXPECT_TRUE(contains(out, "NOT EVERY FILE WAS RECEIVED\n")) << out;
+}
+
+// A server that ends a folder at the file the user declined (s at the
+// question): what it did not send is named, and the reason says that the
+// user declined a file, not that something failed.
+TEST(ClientReceiving, FilesAServerStoppedAtADeclinedOneAreNamedSo) {
+  Bench bench;
+  std::string cli = bench.client_dir();
+  mkdir((cli + "/d").c_str(), 0755);
+  write_file(cli + "/d/a", "old");
+  auto line = [](const char* name, EntryKind kind) {
+    char text[LISTING_LINE];
+    format_listing_line(text, name, EntryDetails{kind, 1, 946782245}, 946782245);
+    return std::string(text, LISTING_LINE);
+  };
+  const std::string totals = "     0 kB in    2 files,       0 kB free\n";
+  Process peer = scripted_server(bench, [&] {
+    PEER_CHECK(serve_connection() == 0);
+    PEER_CHECK(expect_get() == 0);
+    PEER_CHECK(offer_file("d/a", "x") == M_SKIP);
+    write_word(M_ENDPUT);  // the rest of d is not sent
+    for (;;) {
+      wait_for_client();
+      uint16_t word = read_word();
+      if (word != M_DIR) return word == M_QUIT ? 0 : 1;
+      char template_[260];
+      PEER_CHECK(receive_string(template_, sizeof template_) == 0);
+      if (std::string(template_) == "d")
+        send_string((line("d", ENTRY_DIR) + totals).c_str());
+      else
+        send_string((line("a", ENTRY_FILE) + line("b", ENTRY_FILE) + totals).c_str());
+    }
+  });
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  std::string in = bench.path("declined.in"), out_path = bench.path("declined.out");
+  write_file(in, "GET d\nquit\n");
+  Process client = spawn_in_session({mirvo_program()}, cli, bench.env(bench.client_cfg()), in, out_path, &terminal);
+  EXPECT_TRUE(terminal.answer(client, "[O/s/q]", 1, 's'));
+  EXPECT_EQ(wait_for(client, 30), 0);
+  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  std::string out = client.output();
+  EXPECT_TRUE(contains(out, "Not received d/b: not sent: the server stopped after a file you declined\n")) << out;
+  EXPECT_FALSE(contains(out, "Not received d/a")) << out;
+  EXPECT_EQ(read_file(cli + "/d/a"), "old");
 }
 
 // A file that exists is replaced only by a complete copy, which keeps its

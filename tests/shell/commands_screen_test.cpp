@@ -614,6 +614,52 @@ TEST(ShellInterpreter, F2ThenExitRereadsBothPanels) {
   EXPECT_TRUE(is_dir(shell.local("made_here")));
 }
 
+// Both panels on one folder (the server's "cd" to the client's folder
+// through F2): a move, or a copy that would overwrite, is refused before
+// anything crosses or is deleted, from either panel.
+struct OntoItself {
+  const char* what;
+  int side;
+  const char* settings;
+  std::vector<std::string> keys;  // with the cursor on p.txt
+};
+void PrintTo(const OntoItself& c, std::ostream* out) { *out << c.what; }
+
+class ShellOntoItself : public ::testing::TestWithParam<OntoItself> {};
+
+TEST_P(ShellOntoItself, IsRefusedAndEveryFileStays) {
+  const OntoItself& c = GetParam();
+  Shell shell("", c.settings);
+  write_file(shell.local("p.txt"), "p");
+  write_file(shell.local("q.txt"), "q");
+  ASSERT_TRUE(shell.start());
+  shell.keys({"F2"});
+  ASSERT_TRUE(shell.wait_for("Type EXIT to return back to MirvoShell"));
+  shell.screen().type("cd " + shell.local("") + "\n");
+  ASSERT_TRUE(shell.wait_for("Directory on server is now"));
+  shell.screen().type("EXIT\n");
+  ASSERT_TRUE(shell.wait_shows(RIGHT, "q.txt"));
+  if (c.side == RIGHT) shell.keys({"Tab"});
+  ASSERT_TRUE(wait_until([&] { return shell.cursor_row(c.side) >= 0; }, 10));
+  ASSERT_TRUE(shell.cursor_to(c.side, "p.txt"));
+  shell.keys(c.keys);
+  ASSERT_TRUE(shell.wait_for("Source and destination are the same folder")) << shell.screen().text();
+  EXPECT_FALSE(contains(shell.screen().text(), "already exists")) << shell.screen().text();
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone("Source and destination"));
+  EXPECT_EQ(read_file(shell.local("p.txt")), "p");
+  EXPECT_EQ(read_file(shell.local("q.txt")), "q");
+  // Nothing of the test's own is left behind.
+  EXPECT_EQ(scan_order(shell.local("")).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellOntoItself,
+    ::testing::Values(OntoItself{"F6 from the client", LEFT, "", {"F6"}},
+                      OntoItself{"F6 from the server", RIGHT, "", {"F6"}},
+                      OntoItself{"F5 that would overwrite", LEFT, "", {"F5"}},
+                      OntoItself{"+ F6 with Always overwrite", LEFT, "Overwritting = Yes\n", {"+", "F6"}}));
+
 TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   // In the heavy tests' queue: beside another pair moving megabytes both
   // crawl. The turn is taken before any of the test's own time limits run.
@@ -808,6 +854,46 @@ TEST_P(ShellDeleteHome, IsRefusedAndNothingGoes) {
 
 INSTANTIATE_TEST_SUITE_P(BothSides, ShellDeleteHome, ::testing::Values(LEFT, RIGHT));
 
+// "No" at the overwrite question skips that file alone: the rest of its
+// folder still crosses, both ways, by copy and by move; a move keeps the
+// declined file at its source. The declined file is the first the walk
+// meets, so that all the others come after it.
+class ShellDeclinedInTree : public ::testing::TestWithParam<TreeMove> {};
+
+TEST_P(ShellDeclinedInTree, NoSkipsThatFileAndTheRestOfTheFolderCrosses) {
+  const TreeMove& param = GetParam();
+  Shell shell("", "ProcessSubDir = Yes\n");
+  auto from = [&](const std::string& n) { return param.side == LEFT ? shell.local(n) : shell.remote(n); };
+  auto to = [&](const std::string& n) { return param.side == LEFT ? shell.remote(n) : shell.local(n); };
+  ASSERT_EQ(mkdir(from("d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(to("d").c_str(), 0755), 0);
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+  for (const std::string& n : names) write_file(from("d/" + n), "new " + n);
+  const std::string b = scan_order(from("d")).front();
+  write_file(to("d/" + b), "old " + b);
+  ASSERT_TRUE(shell.start_at(param.side, "d"));
+  shell.keys({param.move ? "F6" : "F5"});
+  ASSERT_TRUE(shell.wait_for("File 'd/" + b + "' already exists.")) << shell.screen().text();
+  shell.keys({"n"});
+  ASSERT_TRUE(shell.wait_gone("already exists"));
+  for (const std::string& n : names) {
+    if (n == b) continue;
+    EXPECT_TRUE(wait_until([&] { return read_file(to("d/" + n)) == "new " + n; }, 20)) << n;
+    if (param.move) {
+      EXPECT_TRUE(wait_until([&] { return !path_exists(from("d/" + n)); }, 20)) << n;
+    } else {
+      EXPECT_EQ(read_file(from("d/" + n)), "new " + n) << n;
+    }
+  }
+  EXPECT_EQ(read_file(to("d/" + b)), "old " + b);
+  EXPECT_EQ(read_file(from("d/" + b)), "new " + b);
+  EXPECT_FALSE(contains(shell.screen().text(), "did not arrive")) << shell.screen().text();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ShellDeclinedInTree,
+                         ::testing::Values(TreeMove{LEFT, false}, TreeMove{LEFT, true}, TreeMove{RIGHT, false},
+                                           TreeMove{RIGHT, true}));
+
 // A failure of F5, F6, F7 or F8 on the entry under the cursor is named with
 // its reason in a box; so is every failed entry of a selection, and several
 // are summed up in one box at the end.
@@ -911,6 +997,58 @@ TEST(ShellMoveCase, ANameThatStandsForTwoServerFilesDeletesNeither) {
   EXPECT_EQ(read_file(shell.remote("t/Dup.txt")), "upper");
   EXPECT_EQ(read_file(shell.remote("t/dup.txt")), "lower");
 }
+
+// While case does not count, a selection of client entries whose names
+// differ only in case (files, and folders holding the same file) crosses
+// the first of each pair; the second is refused as a failure and, by a
+// move, kept. No content is lost and the server holds one of each pair.
+class ShellCasePairs : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ShellCasePairs, TheSecondOfEachPairIsRefusedAndKept) {
+  bool move = GetParam();
+  Shell shell("", "ProcessSubDir = Yes\nCaseSensitive = No\nOverwritting = Yes\n");
+  write_file(shell.local("Dup.TXT"), "upper");
+  write_file(shell.local("dup.txt"), "lower");
+  ASSERT_EQ(mkdir(shell.local("T1").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(shell.local("t1").c_str(), 0755), 0);
+  write_file(shell.local("T1/f"), "upper f");
+  write_file(shell.local("t1/f"), "lower f");
+  ASSERT_TRUE(shell.start());
+  // The panel shows both of a pair as one lower-case name: "+" selects all.
+  shell.keys({"+"});
+  ASSERT_TRUE(wait_until([&] { return shell.mark_of(LEFT, "dup.txt") == "*"; }, 10)) << shell.screen().text();
+  shell.keys({move ? "F6" : "F5"});
+  // Folders come first in the panel; each second of a pair is asked about.
+  for (const char* name : {"t1", "dup.txt"}) {
+    std::string box = std::string("An error occurred with '") + name + "'.";
+    ASSERT_TRUE(shell.wait_for(box)) << shell.screen().text();
+    EXPECT_TRUE(shell.wait_for("a file of the same name in")) << shell.screen().text();
+    shell.keys({"i"});
+    ASSERT_TRUE(shell.wait_gone(box));
+  }
+  // Summed up: the two that stayed, with their reason.
+  ASSERT_TRUE(shell.wait_for(move ? "not moved:" : "not copied:")) << shell.screen().text();
+  std::string box = shell.screen().text();
+  EXPECT_TRUE(contains(box, " 2 of ") && contains(box, "t1/f: a file") && contains(box, "dup.txt: a file")) << box;
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone(move ? "not moved" : "not copied"));
+  struct Pair {
+    std::string upper, lower, upper_content, lower_content;
+  } pairs[] = {{"Dup.TXT", "dup.txt", "upper", "lower"}, {"T1/f", "t1/f", "upper f", "lower f"}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.lower);
+    // Exactly one of the pair is on the server; the other is still here.
+    std::string there = read_file(shell.remote(p.lower));
+    if (there.empty()) there = read_file(shell.remote(p.upper));
+    ASSERT_TRUE(there == p.upper_content || there == p.lower_content) << there;
+    bool upper_went = there == p.upper_content;
+    EXPECT_EQ(read_file(shell.local(upper_went ? p.lower : p.upper)), upper_went ? p.lower_content : p.upper_content);
+    EXPECT_EQ(path_exists(shell.local(upper_went ? p.upper : p.lower)), !move);
+  }
+  EXPECT_EQ(scan_order(shell.remote("")).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyAndMove, ShellCasePairs, ::testing::Bool());
 
 // A listing line pads names with blanks and cuts them at 99 characters, so
 // rows of the server's panel may read the same as another file's name. Such
