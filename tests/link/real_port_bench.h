@@ -125,15 +125,18 @@ class RealPortBench {
     return server;
   }
 
-  // The interrupts the real port took, as its last program reported them
-  // (-1 when none did).
-  long interrupts() const {
-    long n = -1;
-    std::sscanf(read_file(report()).c_str(), "interrupts %ld", &n);
-    return n;
-  }
+  // What the real port's last program reported at its end (-1 when none
+  // did): the interrupts the port took, and the driver calls refused.
+  long interrupts() const { return reported().first; }
+  long refused() const { return reported().second; }
 
  private:
+  std::pair<long, long> reported() const {
+    long interrupts = -1, refused = -1;
+    std::sscanf(read_file(report()).c_str(), "interrupts %ld refused %ld", &interrupts, &refused);
+    return {interrupts, refused};
+  }
+
   Hardware hw_;
   ScratchDir dir_;
   FakeSystem sys_;

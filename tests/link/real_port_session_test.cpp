@@ -69,6 +69,7 @@ TEST_P(RealPortSession, MovesFilesBothWaysAndEnds) {
   }
   EXPECT_FALSE(path_exists(bench.server_dir() + "/s0")) << "del s0";
   EXPECT_TRUE(contains(out, "Received 51201 bytes OK (")) << out;
+  EXPECT_EQ(bench.refused(), 0) << "driver calls before the claim or unknown to it";
 
   // With an interrupt line the driver enables the acknowledge interrupt
   // at the claim: where nAck carries data (the TWINBOX adapter's nibbles,

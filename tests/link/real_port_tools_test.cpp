@@ -49,6 +49,7 @@ TEST(RealPortTools, PortStateStaysOnTheLines) {
     EXPECT_EQ(end.control, c.control);
     EXPECT_EQ(end.data, c.data);
     EXPECT_EQ(end.ecr, c.ecr);
+    EXPECT_EQ(bench.refused(), 0);
   }
 }
 
@@ -85,6 +86,7 @@ TEST(RealPortTools, MirvocfgTestsThePortItIsOn) {
       EXPECT_NE(std::find(section.begin(), section.end(), line), section.end()) << line;
     }
     EXPECT_EQ(bench.real_end(false).control, c.control);
+    EXPECT_EQ(bench.refused(), 0);
   }
 }
 

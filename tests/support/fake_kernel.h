@@ -67,7 +67,7 @@ class FakeKernel {
     regs_ = Registers{};
     log_.clear();
     claimed_ = registered_ = false;
-    interrupts_ = interrupts_total_ = 0;
+    interrupts_ = interrupts_total_ = refused_ = 0;
     ack_ = true;
     if (!port_.cable.empty()) {
       wires_ = open_vcable(port_.cable.c_str(), port_.end);
@@ -100,6 +100,9 @@ class FakeKernel {
   // Interrupts the port raised while claimed, as ppdev counts them for
   // PPCLRIRQ (which clears its own count, not this one).
   static long interrupts() { return interrupts_total_; }
+  // Driver calls refused so far (before a claim, a second claim, unknown
+  // requests): the backend makes none of them.
+  static long refused() { return refused_; }
 
  private:
   static constexpr uint8_t CONTROL_LINES = 0x0F;  // strobe, autofeed, init, select-in
@@ -236,10 +239,7 @@ class FakeKernel {
   // and pp_enable_irq sets bit 4 (through the writable mask).
   static int claim() {
     log("claim");
-    if (claimed_) {
-      errno = EINVAL;
-      return -1;
-    }
+    if (claimed_) return refuse(EINVAL);
     if (port_.claim_blocks) {
       // Sleeps like the driver: a signal whose handler restarts calls
       // would keep it asleep.
@@ -295,22 +295,21 @@ class FakeKernel {
 
   // pp_ioctl: the calls that need no claim first, then the check that
   // refuses every other call before one.
+  static int refuse(int err) {
+    ++refused_;
+    errno = err;
+    return -1;
+  }
+
   static int fake_ioctl(int fd, unsigned long request, void* argument) {
-    if (fd != device_fd_) {
-      errno = ENOTTY;
-      return -1;
-    }
+    if (fd != device_fd_) return refuse(ENOTTY);
     unsigned char* byte = static_cast<unsigned char*>(argument);
     int* number = static_cast<int*>(argument);
     switch (request) {
       case PPCLAIM:
         return claim();
       case PPEXCL:
-        if (claimed_) {
-          errno = EINVAL;
-          return -1;
-        }
-        return 0;
+        return claimed_ ? refuse(EINVAL) : 0;
       case PPSETMODE:
       case PPSETPHASE:
       case PPSETFLAGS:
@@ -327,10 +326,7 @@ class FakeKernel {
       default:
         break;
     }
-    if (!claimed_) {
-      errno = EINVAL;  // "claim the port first"
-      return -1;
-    }
+    if (!claimed_) return refuse(EINVAL);  // "claim the port first"
     switch (request) {
       case PPRELEASE:
         release("release");
@@ -371,8 +367,7 @@ class FakeKernel {
         interrupts_ = 0;
         return 0;
       default:
-        errno = ENOTTY;
-        return -1;
+        return refuse(ENOTTY);
     }
   }
 
@@ -413,6 +408,7 @@ class FakeKernel {
   static inline bool ack_ = true;  // nAck at the last status read
   static inline long interrupts_ = 0;
   static inline long interrupts_total_ = 0;
+  static inline long refused_ = 0;
 };
 
 }  // namespace mirvo::testing

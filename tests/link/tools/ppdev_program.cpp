@@ -9,7 +9,8 @@
 //                        the port is parport0, as its files there describe it
 //   FAKE_PARPORT_CABLE   the cable file; FAKE_PARPORT_END its end (a or b)
 //   FAKE_PARPORT_IRQ     1: the port has an interrupt line
-//   FAKE_PARPORT_REPORT  a file that gets "interrupts N" at the end
+//   FAKE_PARPORT_REPORT  a file that gets "interrupts N refused M" at the end:
+//                        the port's interrupts, and the driver calls refused
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,7 +55,10 @@ std::string first_line(const std::string& path) {
 
 void report_interrupts() {
   const std::string report = env("FAKE_PARPORT_REPORT");
-  if (!report.empty()) std::ofstream(report) << "interrupts " << mirvo::testing::FakeKernel::interrupts() << "\n";
+  using mirvo::testing::FakeKernel;
+  if (!report.empty()) {
+    std::ofstream(report) << "interrupts " << FakeKernel::interrupts() << " refused " << FakeKernel::refused() << "\n";
+  }
 }
 
 }  // namespace
