@@ -15,6 +15,8 @@
 namespace mirvo::testing {
 namespace {
 
+// The real port's bench: wiring, port kind (also PortType), TWINBOX, base,
+// high base (its ECR at + 2), interrupt line; the other end has the same.
 const Hardware HARDWARE[] = {
     {"PS2", 1, 1, false, 0x378, 0, false},
     {"ECP", 1, 2, false, 0x378, 0x778, true},

@@ -53,8 +53,9 @@ struct FakeRegisters {
 };
 
 // Every call that reaches the hardware is logged in order ("claim",
-// "datadir 1", "control c", "data 10", "ecr 94", "io 37a 5" for a raw write
-// elsewhere, "release", "release at close"); reads are not. Paths other than
+// "datadir 1", "control c", "frob 21 1" (mask, value), "data 10", "ecr 94",
+// "io 37a 5" for a raw write elsewhere, "release", "release at close");
+// reads are not. Paths other than
 // its device and I/O file go to the real system.
 class FakeKernel {
  public:
