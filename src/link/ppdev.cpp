@@ -39,8 +39,10 @@ namespace {
 // Control bits the driver takes in its control call; the direction (bit 5)
 // has a call of its own. Bit 4 (interrupt enable) is the driver's: it sets
 // it at the claim on a port with an interrupt line and offers no way to
-// clear it, so each rising acknowledge line costs an interrupt there; the
-// link never uses that line, and the cost is left alone.
+// clear it. On the LapLink cable and with the TWINBOX adapter the
+// acknowledge line carries data, so each of its rising edges costs an
+// interrupt there; only loading the driver without the line spares them
+// (the README says how).
 constexpr uint8_t CONTROL_LINES =
     PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
 constexpr uint8_t CONTROL_INPUT = 0x20;
