@@ -595,7 +595,8 @@ int q_overwrite(const char* path) {
     std::printf(" SKIP\n");
     return 0;
   }
-  std::printf(" QUIT\n");
+  // What the quit leaves undone is told, not only that it was chosen.
+  std::printf(" QUIT\nStopped at '%s': it and the files after it are not copied.\n", for_console(path).c_str());
   return -1;
 }
 

@@ -130,7 +130,8 @@ int receive_files(int* offered = nullptr);
 // Asks whether the existing file `path` may be overwritten: 1 without asking
 // while Overwritting is on; MirvoShell's question while its screen is up;
 // else the console question, one key: Return or O overwrite (1), S skip (0),
-// anything else quit (-1).
+// anything else quit (-1, after "Stopped at 'PATH': it and the files after
+// it are not copied.").
 int q_overwrite(const char* path);
 
 // Deletes the entries `template_` names, directories with their contents

@@ -253,7 +253,9 @@ TEST(Files, OverwriteQuestionOnPut) {
   EXPECT_TRUE(contains(out, "File 'b' already exists - Overwrite/Skip/Quit? [O/s/q] SKIP\n")) << out;
   // q: kept, and nothing after it.
   EXPECT_EQ(read_file(srv + "/c"), "old");
-  EXPECT_TRUE(contains(out, "File 'c' already exists - Overwrite/Skip/Quit? [O/s/q] QUIT\n")) << out;
+  EXPECT_TRUE(contains(out, "File 'c' already exists - Overwrite/Skip/Quit? [O/s/q] QUIT\n"
+                            "Stopped at 'c': it and the files after it are not copied.\n"))
+      << out;
   EXPECT_EQ(path_exists(srv + "/e"), comes_before(cli, "e", "c")) << out;
 }
 
@@ -289,6 +291,7 @@ TEST(Files, OverwriteQuestionOnGet) {
   // q: M_SKIPQUIT; the server sends nothing more of that GET.
   EXPECT_EQ(read_file(cli + "/n1"), "old");
   EXPECT_TRUE(contains(said, "Skipping the file and quitting the transmit\n")) << said;
+  EXPECT_TRUE(contains(out, "Stopped at 'n1': it and the files after it are not copied.\n")) << out;
   EXPECT_EQ(path_exists(cli + "/n2"), comes_before(srv, "n2", "n1"));
 }
 
