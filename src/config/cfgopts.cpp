@@ -6,11 +6,12 @@
 // reader never applies one (so a value can never outgrow its target), but
 // such a line still ends the section when it begins with '['. The rewriter
 // treats it like any other line: copied whole where it copies lines,
-// replaced when it names a directive, dropped otherwise.
+// replaced when it names a directive, copied when its name is unknown.
 #include <strings.h>
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,8 +20,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "config/cfgfile.h"
 #include "config/cfgopts.h"
 #include "config/cfgtext.h"
+#include "config/nearest.h"
 #include "config/replace.h"
 
 namespace mirvo {
@@ -33,14 +36,32 @@ T& target_as(config_item* item) {
 }
 
 // What reading one value gave.
-enum class value_result { applied, bad_value, bad_type };
+enum class value_result { applied, bad_value, out_of_range, bad_type };
+
+bool has_range(const config_item* item) { return item->low <= item->high; }
+
+// True when the whole number `wide` lies in the entry's range (or the
+// entry has none).
+template <typename Wide>
+bool in_range(const config_item* item, Wide wide) {
+  if constexpr (std::is_floating_point_v<Wide>) {
+    return true;
+  } else if constexpr (std::is_unsigned_v<Wide>) {
+    if (!has_range(item)) return true;
+    return wide <= static_cast<unsigned long long>(LLONG_MAX) && static_cast<long long>(wide) >= item->low &&
+           static_cast<long long>(wide) <= item->high;
+  } else {
+    return !has_range(item) || (wide >= item->low && wide <= item->high);
+  }
+}
 
 // Converts the whole of `value` with `convert` (a strto* function of base
 // `base`, or 0 for a floating one) into a Wide, then narrows it to the
 // variable's type T, which keeps its low bits as an 8-, 16- or 32-bit
 // variable does. A value that is empty, has anything after the number or
 // is too large for the Wide leaves the variable alone (one too small for a
-// floating Wide is taken as the nearest value it holds).
+// floating Wide is taken as the nearest value it holds). A whole number
+// outside the entry's range leaves it alone too, whatever its low bits.
 template <typename T, typename Wide, typename Convert>
 value_result convert_into(config_item* item, const char* value, Convert convert) {
   char* rest = nullptr;
@@ -48,6 +69,7 @@ value_result convert_into(config_item* item, const char* value, Convert convert)
   Wide wide = convert(value, &rest);
   if (rest == value || *rest != '\0') return value_result::bad_value;
   if (errno == ERANGE && (std::is_integral_v<Wide> || std::isinf(wide))) return value_result::bad_value;
+  if (!in_range(item, wide)) return value_result::out_of_range;
   target_as<T>(item) = static_cast<T>(wide);
   return value_result::applied;
 }
@@ -94,7 +116,11 @@ value_result read_value(config_item* item, const char* value) {
     case CT_FLOAT: return convert_into<float, float>(item, value, [](const char* v, char** r) { return std::strtof(v, r); });
     case CT_DOUBLE:
       return convert_into<double, double>(item, value, [](const char* v, char** r) { return std::strtod(v, r); });
-    case CT_CHAR: target_as<char>(item) = value[0]; return value_result::applied;
+    case CT_CHAR:
+      if (item->choices != nullptr && (value[0] == '\0' || std::strchr(item->choices, value[0]) == nullptr))
+        return value_result::out_of_range;
+      target_as<char>(item) = value[0];
+      return value_result::applied;
     case CT_STRING:
       // The value comes from a line of at most CFG_LINE_MAX characters.
       std::strcpy(static_cast<char*>(item->target), value);
@@ -104,7 +130,7 @@ value_result read_value(config_item* item, const char* value) {
 }
 
 // What a value of `type` must be, for the warning about one that is not.
-const char* expected_value(int type) {
+const char* expected_type(int type) {
   switch (type) {
     case CT_BOOL: return "Yes or No";
     case CT_OCT_SHORT:
@@ -117,6 +143,24 @@ const char* expected_value(int type) {
   }
 }
 
+// What a value of `item` must be, for the warning about one outside its
+// range or choices: "a whole number from 1 to 32767", "a hexadecimal number
+// from 1 to ffff", "one of N, E, S".
+std::string expected_in_range(const config_item* item) {
+  std::string what;
+  if (item->type == CT_CHAR) {
+    for (const char* c = item->choices; *c != '\0'; ++c) what += (what.empty() ? "one of " : ", ") + std::string(1, *c);
+    return what;
+  }
+  const char* format = "%lld";
+  if (item->type == CT_HEX_SHORT || item->type == CT_HEX_LONG) format = "%llx";
+  if (item->type == CT_OCT_SHORT || item->type == CT_OCT_LONG) format = "%llo";
+  char low[32], high[32];
+  std::snprintf(low, sizeof low, format, item->low);
+  std::snprintf(high, sizeof high, format, item->high);
+  return std::string(expected_type(item->type)) + " from " + low + " to " + high;
+}
+
 // `text` with every control character shown as '?', so that a value from
 // the file cannot drive the terminal.
 std::string printable(const char* text) {
@@ -127,13 +171,49 @@ std::string printable(const char* text) {
   return shown;
 }
 
-// Applies one directive line of a section to every entry of its name.
+// True when an entry of `table` is called `name`.
+bool is_known(const char* name, const config_item* table) {
+  for (const config_item* item = table; item->target != nullptr; ++item) {
+    if (strcasecmp(item->name, name) == 0) return true;
+  }
+  return false;
+}
+
+// The name of the entry of `table` closest to `name`, when one is at most
+// two letters away (the first such on a tie), else null.
+const char* nearest_name(const char* name, const config_item* table) {
+  const char* best = nullptr;
+  int best_distance = 3;
+  for (const config_item* item = table; item->target != nullptr; ++item) {
+    const int distance = name_distance(name, item->name);
+    if (distance < best_distance) {
+      best = item->name;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+// The warning about a directive name that no entry of `table` has.
+void warn_unknown(const char* name, const config_item* table, const char* path, int line_no, const char* section) {
+  const std::string where = section != nullptr ? std::string("a directive of ") + section : "a known directive";
+  const char* nearest = nearest_name(name, table);
+  const std::string hint = nearest != nullptr ? std::string(" (did you mean ") + nearest + "?)" : "";
+  std::fprintf(stderr, "Warning: %s, line %d: \"%s\" is not %s; the line is ignored%s.\n", printable(path).c_str(),
+               line_no, printable(name).c_str(), printable(where.c_str()).c_str(), hint.c_str());
+}
+
+// Applies one directive line of `section` to every entry of its name.
 // Returns the number of entries it was applied to.
-int apply_line(char* text, config_item* table, const char* path, int line_no) {
+int apply_line(char* text, config_item* table, const char* path, int line_no, const char* section) {
   char* name;
   char* value;
   split_directive(text, &name, &value);
   if (*name == '\0') return 0;
+  if (!is_known(name, table)) {
+    warn_unknown(name, table, path, line_no, section);
+    return 0;
+  }
   int applied = 0;
   for (config_item* item = table; item->target != nullptr; ++item) {
     if (strcasecmp(item->name, name) != 0) continue;
@@ -146,12 +226,14 @@ int apply_line(char* text, config_item* table, const char* path, int line_no) {
       }
       continue;
     }
-    switch (read_value(item, value)) {
+    const value_result result = read_value(item, value);
+    switch (result) {
       case value_result::applied: ++applied; break;
       case value_result::bad_value:
+      case value_result::out_of_range:
         std::fprintf(stderr, "Warning: %s, line %d: %s = \"%s\" is not %s; the line is ignored.\n",
                      printable(path).c_str(), line_no, item->name, printable(value).c_str(),
-                     expected_value(item->type));
+                     result == value_result::bad_value ? expected_type(item->type) : expected_in_range(item).c_str());
         break;
       case value_result::bad_type: std::printf("Error in Config file %s on line %d\n", path, line_no); break;
     }
@@ -199,6 +281,22 @@ const char* most_common_end(const std::vector<cfg_line>& lines, std::size_t from
   return crlf > lf ? "\r\n" : "\n";
 }
 
+// What a rewrite does with one line of the section.
+enum class line_fate { copied, replaced, dropped };
+
+// A comment line and a directive of a name no entry has are copied as they
+// stand; a known directive is replaced by its entry's line; a line without
+// a name (an empty one) is dropped.
+line_fate fate_of(const std::string& line, const config_item* table) {
+  if (is_comment(line)) return line_fate::copied;
+  std::string text = line;
+  char* name;
+  char* value;
+  split_directive(text.data(), &name, &value);
+  if (*name == '\0') return line_fate::dropped;
+  return is_known(name, table) ? line_fate::replaced : line_fate::copied;
+}
+
 // The line end of the lines a rewrite makes, when the section's lines are
 // [first, last) and its header (if any) is the line before `first`. It
 // depends only on lines a rewrite copies unchanged, so a second rewrite
@@ -206,12 +304,14 @@ const char* most_common_end(const std::vector<cfg_line>& lines, std::size_t from
 // most copied lines have; failing that, the one most lines have (LF on a
 // tie or in a file without lines).
 const char* line_end_to_write(const std::vector<cfg_line>& lines, std::size_t first, std::size_t last,
-                              bool has_header) {
+                              bool has_header, const config_item* table) {
   if (has_header) {
     const std::string& end = lines[first - 1].end;
     if (end == "\n" || end == "\r\n") return end == "\n" ? "\n" : "\r\n";
   }
-  auto copied = [&](std::size_t i) { return i < first || i >= last || is_comment(lines[i].text); };
+  auto copied = [&](std::size_t i) {
+    return i < first || i >= last || fate_of(lines[i].text, table) == line_fate::copied;
+  };
   if (const char* eol = most_common_end(lines, 0, lines.size(), copied)) return eol;
   const char* eol = most_common_end(lines, 0, lines.size(), [](std::size_t) { return true; });
   return eol != nullptr ? eol : "\n";
@@ -231,7 +331,7 @@ int rewrite_section(std::FILE* in, std::FILE* out, config_item* table, const cha
   if (section != nullptr) {
     while (first < lines.size() && !is_section_header(lines[first].text, section)) ++first;
     if (first == lines.size()) {
-      const char* eol = line_end_to_write(lines, first, first, false);
+      const char* eol = line_end_to_write(lines, first, first, false, table);
       copy(0, lines.size(), eol);
       std::fputs(eol, out);
       return write_whole_section(out, table, section, eol);
@@ -240,20 +340,18 @@ int rewrite_section(std::FILE* in, std::FILE* out, config_item* table, const cha
   }
   std::size_t last = first;
   while (last < lines.size() && first_char(lines[last].text) != '[') ++last;
-  const char* eol = line_end_to_write(lines, first, last, section != nullptr);
+  const char* eol = line_end_to_write(lines, first, last, section != nullptr, table);
 
   copy(0, first, eol);
   int count = 0;
   for (std::size_t i = first; i < last; ++i) {
-    if (is_comment(lines[i].text)) {
-      copy(i, i + 1, eol);
-      continue;
-    }
+    const line_fate fate = fate_of(lines[i].text, table);
+    if (fate == line_fate::copied) copy(i, i + 1, eol);
+    if (fate != line_fate::replaced) continue;
     std::string text = lines[i].text;
     char* name;
     char* value;
     split_directive(text.data(), &name, &value);
-    if (*name == '\0') continue;
     for (config_item* item = table; item->target != nullptr; ++item) {
       if (strcasecmp(item->name, name) == 0) count += write_token(out, item, eol);
     }
@@ -269,8 +367,14 @@ int rewrite_section(std::FILE* in, std::FILE* out, config_item* table, const cha
 }  // namespace
 
 int input_config(const char* path, config_item* table, const char* section) {
-  std::FILE* in = std::fopen(path, "rb");
-  if (in == nullptr) return -1;
+  const char* kind;
+  std::FILE* in = open_config_file(path, &kind);
+  if (in == nullptr) {
+    if (kind != nullptr)
+      std::fprintf(stderr, "The configuration file %s is %s, not a regular file; it is not read.\n",
+                   printable(path).c_str(), kind);
+    return -1;
+  }
   if (section != nullptr && !is_valid_section(section)) {
     std::fclose(in);
     return 0;
@@ -295,7 +399,7 @@ int input_config(const char* path, config_item* table, const char* section) {
     char* start = text + skip_blanks(line);
     strip_comment(start);
     if (*start == '[') break;
-    applied += apply_line(start, table, path, line_no);
+    applied += apply_line(start, table, path, line_no, section);
   }
   std::fclose(in);
   return applied;
@@ -304,9 +408,9 @@ int input_config(const char* path, config_item* table, const char* section) {
 int update_config(const char* path, config_item* table, const char* section) {
   for (config_item* item = table; item->target != nullptr; ++item) item->written = 0;
   if (section != nullptr && !is_valid_section(section)) return -1;
-  std::FILE* in = std::fopen(path, "rb");
+  std::FILE* in = open_config_file(path);
   // A file that exists but cannot be read must not be replaced by one that
-  // holds only this section.
+  // holds only this section, nor a FIFO or device by a file.
   if (in == nullptr && errno != ENOENT) return -1;
   file_replacement rep;
   if (begin_replacement(path, &rep) != 0) {

@@ -26,11 +26,20 @@ enum : int {
 
 // One directive. A table is an array of these ended by an entry whose
 // target is null. The rewriter changes only `written`.
+// The values a directive takes beyond what its type reads, checked as the
+// file is read: for the integer types the whole numbers from `low` to
+// `high`, compared before the value is narrowed to its variable (a table
+// that leaves them out, `low` above `high`, takes every value the type
+// reads); for CT_CHAR the value's first character, one of `choices` (null:
+// any first character, also that of an empty value).
 struct config_item {
   const char* name;
   int type;
   void* target;
   unsigned char written;
+  long long low = 1;
+  long long high = 0;
+  const char* choices = nullptr;
 };
 
 // Reads the directives of `section` (with its brackets, e.g. "[MIRVO]"; null
@@ -39,9 +48,15 @@ struct config_item {
 // that begins with '[' still ends the section), so no value outgrows its
 // variable.
 // A value that does not convert whole to its type (a number with anything
-// after it, an empty one, a yes/no setting spelt otherwise) gets one
-// warning line on the error stream (file, line, directive, value), leaves
-// its variable alone and is not counted.
+// after it, an empty one, a yes/no setting spelt otherwise), or that lies
+// outside the entry's range or choices, gets one warning line on the error
+// stream (file, line, directive, value, what it must be), leaves its
+// variable alone and is not counted. A name no entry has gets one warning
+// line too (file, line, name, and the entry's name closest to it when one
+// is within two letters); the line is ignored.
+// Only a regular file is read: anything else (a FIFO, a device, a folder)
+// is refused with one line on the error stream naming it and what it is,
+// and -1 returned, without waiting on it or reading it.
 // Returns the number of directives applied, 0 when the section is absent
 // (also for a section no header line can name, see is_valid_section), -1
 // when the file cannot be opened.
@@ -56,12 +71,15 @@ int input_config(const char* path, config_item* table, const char* section);
 // content is built in a temporary file beside the file (beside its final
 // target when `path` is a symbolic link, which stays a link) and renamed
 // over it, so the file ends up either fully rewritten or exactly as it was.
+// Lines of the section whose name no entry has are copied as they stand,
+// so that a rewrite never loses what the reader did not understand.
 // Returns the number of directive lines written, -1 when nothing could be
 // written: a section no header line can name (see is_valid_section; its
 // header would never be found again, and each rewrite would add a copy), no
-// temporary file, an existing file that cannot be read, or a
-// failed write, sync or rename (the file is then unchanged); errno then
-// says why.
+// temporary file, an existing file that cannot be read, one that is no
+// regular file (see config_file_kind; errno EISDIR for a folder, else
+// EINVAL), or a failed write, sync or rename (the file is then unchanged);
+// errno then says why.
 int update_config(const char* path, config_item* table, const char* section);
 
 // Writes one directive line "name = value" and the line end `eol` for

@@ -52,11 +52,17 @@ namespace {
 const bool defaults_set = (reset_settings(), true);
 }  // namespace
 
+// The ranges are what the programs can work with: a port address of the
+// 16-bit I/O space; the three port types and two cables there are; a
+// block no longer than a peer accepts (16 MiB); a listing whose count
+// fits the 16-bit signed word it crosses in; buffers counted in one byte,
+// of which the negative values a rewrite writes for 128 to 255 read back
+// as those; the sort orders there are.
 config_item configs[] = {
-    {"Port", CT_HEX_LONG, &print_port, 0},
+    {"Port", CT_HEX_LONG, &print_port, 0, 0x1, 0xffff},
     {"TWINBOX", CT_BOOL, &PCunidirect, 0},
-    {"PortType", CT_LONG, &port_type, 0},
-    {"CableType", CT_LONG, &cable_type, 0},
+    {"PortType", CT_LONG, &port_type, 0, 0, 2},
+    {"CableType", CT_LONG, &cable_type, 0, 0, 1},
     {"FastRoutines", CT_BOOL, &_assembler, 0},
     {"ProcessSubDir", CT_BOOL, &_send_subdir, 0},
     {"CaseSensitive", CT_BOOL, &_case_sensitive, 0},
@@ -65,11 +71,11 @@ config_item configs[] = {
     {"HashMark", CT_BOOL, &hash_mark, 0},
     {"QuitAfterDrop", CT_BOOL, &afterdrop, 0},
     {"CRC", CT_BOOL, &_checksum, 0},
-    {"BlockSize", CT_LONG, &buffer_lenkb, 0},
-    {"DirectoryLines", CT_SHORT, &dirbuf_lines, 0},
-    {"FileBuffers", CT_BYTE, &filebuffers, 0},
-    {"Timeout", CT_LONG, &time_out, 0},
-    {"DirSort", CT_CHAR, &_sort_jak, 0},
+    {"BlockSize", CT_LONG, &buffer_lenkb, 0, 1, 16384},
+    {"DirectoryLines", CT_SHORT, &dirbuf_lines, 0, 1, 32767},
+    {"FileBuffers", CT_BYTE, &filebuffers, 0, -128, 255},
+    {"Timeout", CT_LONG, &time_out, 0, 1, 2147483647},
+    {"DirSort", CT_CHAR, &_sort_jak, 0, 1, 0, "NESDUnesd"},
     {"Autoexec", CT_STRING, autoexec, 0},
     {"Shell", CT_BOOL, &shell, 0},
     {nullptr, 0, nullptr, 0},

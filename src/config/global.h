@@ -73,7 +73,9 @@ constexpr const char* NO_CONFIG_FOLDER =
 // link elsewhere); `command_word` (argv[0]) where the system keeps no record.
 std::string running_program(const char* command_word);
 
-// 1 when `path` can be opened for reading (it is closed again), else 0.
+// 1 when `path` names a regular file that can be opened for reading (it
+// is closed again) or anything else that is there, such as a FIFO or a
+// device, which is not opened (the reader refuses it and says why); else 0.
 int file_exists(const char* path);
 
 }  // namespace mirvo

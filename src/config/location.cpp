@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "config/cfgfile.h"
 #include "config/global.h"
 
 namespace mirvo {
@@ -73,7 +74,12 @@ int make_config_folder(const char* path) {
 }
 
 int file_exists(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
+  // Something other than a regular file is found but never opened here: a
+  // FIFO would wait for a writer. The reader refuses it, naming it.
+  struct stat st;
+  if (stat(path, &st) != 0) return 0;
+  if (!S_ISREG(st.st_mode)) return 1;
+  std::FILE* f = open_config_file(path);
   if (f == nullptr) return 0;
   std::fclose(f);
   return 1;

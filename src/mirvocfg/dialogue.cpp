@@ -39,8 +39,9 @@ const char* const WELCOME =
 const char* const DISCONNECT =
     "Please disconnect all peripherals and cables from all parallel (printer) ports\n"
     "of your computer before you proceed in the configuration program.\n"
-    "If everything is disconnected you might also consider rebooting to clean DOS,\n"
-    "because various resident drivers may distort results of my HW tests.\n";
+    "If everything is disconnected, also stop the other programs that use the port\n"
+    "(a printing service, another mirvo; lsof /dev/parport0 lists them),\n"
+    "because they may distort results of my HW tests.\n";
 
 const char* const ECP_LOCKED =
     "This port is in the ECP mode and can't be switched into the EPP mode.\n"

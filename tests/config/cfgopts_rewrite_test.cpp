@@ -52,10 +52,16 @@ const rewrite_case rewrite_cases[] = {
     {"OtherCaseIsAnotherSection", "[mirvo]\nPort = 2f8\n", MIRVO_SECTION,
      "[mirvo]\nPort = 2f8\n\n" + DEFAULT_FILE, 19},
     {"EmptyFileGetsTheSection", "", MIRVO_SECTION, "\n" + DEFAULT_FILE, 19},
-    {"SectionKeepsCommentsAndOrderDropsTheRest",
-     "# top\n  [MIRVO] v1\n  # keep\nTimeout = 20 # slow line\n\n  \nBogus = 1\nport=3BC\n; end\n",
+    // A line of a name no entry has stays as it stands (but for its leading
+    // blanks, as every copied line), so a mistyped name is not lost.
+    {"SectionKeepsCommentsUnknownLinesAndOrderDropsEmptyLines",
+     "# top\n  [MIRVO] v1\n  # keep\nTimeout = 20 # slow line\n\n  \n  Bogus = 1 # mine\nport=3BC\nTimout\n; end\n",
      MIRVO_SECTION,
-     "# top\n[MIRVO] v1\n# keep\nTimeout = 20\nPort = 3bc\n; end\n" + defaults_without({"Timeout", "Port"}), 19},
+     "# top\n[MIRVO] v1\n# keep\nTimeout = 20\nBogus = 1 # mine\nPort = 3bc\nTimout\n; end\n" +
+         defaults_without({"Timeout", "Port"}),
+     19},
+    {"UnknownLinesKeepTheirOwnLineEnds", "[MIRVO]\nBogus = 1\r\nCRC = yes\n", MIRVO_SECTION,
+     "[MIRVO]\nBogus = 1\r\nCRC = Yes\n" + defaults_without({"CRC"}), 19},
     {"NextSectionFollowsOneEmptyLine",
      "[MIRVO]\nCRC = yes\n\n\n\t[MIRVOSHELL]\n   Left = 1\n\n# shell end\n", MIRVO_SECTION,
      "[MIRVO]\nCRC = Yes\n" + defaults_without({"CRC"}) + "\n[MIRVOSHELL]\nLeft = 1\n\n# shell end\n", 19},
@@ -80,7 +86,7 @@ const rewrite_case rewrite_cases[] = {
     {"CutCrLfIsCompleted", "[A]\r\nx = 1\r\n[B]\r", MIRVO_SECTION,
      "[A]\r\nx = 1\r\n[B]\r\n\r\n" + crlf(DEFAULT_FILE), 19},
     {"WithoutSectionTheFileStartsIt", "Timeout = 20\nJunk\n[B]\nz\n", nullptr,
-     "Timeout = 20\n" + defaults_without({"Timeout"}) + "\n[B]\nz\n", 19},
+     "Timeout = 20\nJunk\n" + defaults_without({"Timeout"}) + "\n[B]\nz\n", 19},
 };
 
 void PrintTo(const rewrite_case& c, std::ostream* os) { *os << c.name; }
@@ -118,8 +124,9 @@ TEST_F(ConfigTest, WhatIsWrittenReadsBackTheSame) {
   hash_mark = 0;
   afterdrop = 0;
   _checksum = 1;
-  buffer_lenkb = -2000000000;
-  dirbuf_lines = -3;
+  // The ends of the ranges: what a rewrite writes, a read takes back.
+  buffer_lenkb = 16384;
+  dirbuf_lines = 32767;
   filebuffers = -100;
   time_out = 2147483647;
   _sort_jak = 'd';
@@ -142,8 +149,8 @@ TEST_F(ConfigTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(hash_mark, 0);
   EXPECT_EQ(afterdrop, 0);
   EXPECT_EQ(_checksum, 1);
-  EXPECT_EQ(buffer_lenkb, -2000000000);
-  EXPECT_EQ(dirbuf_lines, -3);
+  EXPECT_EQ(buffer_lenkb, 16384);
+  EXPECT_EQ(dirbuf_lines, 32767);
   EXPECT_EQ(filebuffers, -100);
   EXPECT_EQ(time_out, 2147483647);
   EXPECT_EQ(_sort_jak, 'd');
@@ -169,17 +176,19 @@ struct again_case {
   std::string after;  // after the first rewrite, and after a second one
 };
 
-// Mixed line ends where the lines a rewrite drops (unknown directives) and
-// the ones it writes would tip the count of line ends one way and then the
+// Mixed line ends where the lines a rewrite drops (empty ones) and the
+// ones it writes would tip the count of line ends one way and then the
 // other: a second rewrite with nothing changed must not flip the section's
-// line ends.
+// line ends. Lines of unknown names are copied, and count as copied.
 const again_case again_cases[] = {
-    {"SectionKeepsItsHeadersLineEnd", repeated("x\r\n", 26) + "[MIRVO]\n" + repeated("Bogus\n", 30), MIRVO_SECTION,
+    {"SectionKeepsItsHeadersLineEnd", repeated("x\r\n", 26) + "[MIRVO]\n" + repeated("\n", 30), MIRVO_SECTION,
      repeated("x\r\n", 26) + DEFAULT_FILE},
-    {"SectionBeforeAnotherKeepsItsHeadersLineEnd", "[MIRVO]\r\n" + repeated("Bogus\r\n", 30) + "[B]\n" + repeated("x\n", 26),
+    {"SectionBeforeAnotherKeepsItsHeadersLineEnd", "[MIRVO]\r\n" + repeated("\r\n", 30) + "[B]\n" + repeated("x\n", 26),
      MIRVO_SECTION, crlf(DEFAULT_FILE) + "\r\n[B]\n" + repeated("x\n", 26)},
-    {"WithoutSectionTheCopiedLinesDecide", repeated("Bogus\n", 30) + "[B]\r\n" + repeated("y\r\n", 25), nullptr,
+    {"WithoutSectionTheCopiedLinesDecide", repeated("\n", 30) + "[B]\r\n" + repeated("y\r\n", 25), nullptr,
      crlf(defaults_without()) + "\r\n[B]\r\n" + repeated("y\r\n", 25)},
+    {"WithoutSectionUnknownLinesAreCopiedLines", repeated("Bogus\n", 30) + "[B]\r\n" + repeated("y\r\n", 25), nullptr,
+     repeated("Bogus\n", 30) + defaults_without() + "\n[B]\r\n" + repeated("y\r\n", 25)},
     // The file ends in carriage returns with no line feed: a rewrite ending
     // the header with a line feed must not turn them into a CR LF.
     {"HeaderCutAfterTwoCarriageReturns", "[MIRVO]\r\r", MIRVO_SECTION, DEFAULT_FILE},

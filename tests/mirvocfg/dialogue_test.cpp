@@ -281,6 +281,17 @@ TEST(Mirvocfg, FailedRewriteIsReported) {
   EXPECT_FALSE(path_exists(bench.dir + "/no"));
 }
 
+// The advice before the test is for the system it runs on: stop what uses
+// the port, and how to find it; nothing about rebooting into DOS.
+TEST(Mirvocfg, AdviceBeforeTheTestIsForThisSystem) {
+  Bench bench(port_end(1));
+  Result run = bench.run("n");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_TRUE(contains(run.out, "also stop the other programs that use the port\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "lsof /dev/parport0 lists them")) << run.out;
+  for (const char* dos_only : {"DOS", "reboot", "resident"}) EXPECT_FALSE(contains(run.out, dos_only)) << run.out;
+}
+
 // -h/--help, --version and bad options, before the screen is touched.
 TEST(CommandLine, HelpVersionAndBadOptions) { check_common_options("mirvocfg", ""); }
 

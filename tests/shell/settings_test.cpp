@@ -85,5 +85,24 @@ TEST_F(ShellSettings, ARewriteStoresTheCurrentValues) {
   EXPECT_EQ(shell_config_file(path.c_str(), 1), 9);
 }
 
+// The shell's section is checked as the main one is: a mistyped name is
+// named with the name meant, a value no yes/no setting takes is refused,
+// and a save keeps the mistyped line for the user to mend.
+TEST_F(ShellSettings, MistypedNamesAndValuesAreToldAndKept) {
+  std::string path = scratch_folder() + "/mirvo.cfg";
+  write_file(path, "[MIRVOSHELL]\nUseColours = No\nShowTime = 2\nViewer = less\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(load_shell_settings(path.c_str()), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Warning: " + path + ", line 2: \"UseColours\" is not a directive of [MIRVOSHELL]; the line is ignored "
+            "(did you mean UseColors?).\n"
+            "Warning: " + path + ", line 3: ShowTime = \"2\" is not Yes or No; the line is ignored.\n");
+  EXPECT_EQ(use_colors, 1);
+  EXPECT_EQ(vypisovat_cas, 0);
+  EXPECT_EQ(shell_config_file(path.c_str(), 1), 9);
+  EXPECT_TRUE(contains(read_file(path), "[MIRVOSHELL]\nUseColours = No\nShowTime = No\nViewer = less\n"))
+      << read_file(path);
+}
+
 }  // namespace
 }  // namespace mirvo::testing
