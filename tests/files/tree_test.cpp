@@ -397,14 +397,15 @@ std::pair<int, std::string> ask(const std::string& out, const char* key) {
 TEST_F(TreeTest, OverwriteQuestionAnswers) {
   const std::string question = "File 'dir/f.txt' already exists - Overwrite/Skip/Quit? [O/s/q]";
   const std::string erased = "\r" + std::string(77, ' ') + "\r";
+  const std::string stopped = "Stopped at 'dir/f.txt': it and the files after it are not copied.\n";
   struct {
     const char* key;
     int result;
     std::string tail;
   } answers[] = {
       {"\r", 1, erased}, {"\n", 1, erased},     {"o", 1, erased},     {"O", 1, erased},
-      {"s", 0, " SKIP\n"}, {"S", 0, " SKIP\n"}, {"q", -1, " QUIT\n"}, {"x", -1, " QUIT\n"},
-      {nullptr, -1, " QUIT\n"},  // no terminal to ask: nobody agreed to overwrite
+      {"s", 0, " SKIP\n"}, {"S", 0, " SKIP\n"}, {"q", -1, " QUIT\n" + stopped}, {"x", -1, " QUIT\n" + stopped},
+      {nullptr, -1, " QUIT\n" + stopped},  // no terminal to ask: nobody agreed to overwrite
   };
   for (const auto& a : answers) {
     auto [result, output] = ask(root_ + "/out", a.key);
