@@ -2,8 +2,9 @@
 # Builds the Debian package the way Debian does (dpkg-buildpackage -us -uc
 # -b, debhelper with CMake) from a copy of the source tree in OUTDIR
 # (build-deb by default), so that nothing is written beside the tree; then
-# checks the .deb with lintian (any error or warning fails) and runs
-# test_debian on it. DEB_BUILD_OPTIONS=nocheck leaves the test suite out of
+# checks the .deb with lintian (any error or warning fails), runs
+# test_debian on it, and the package's own test (debian/tests) through
+# autopkgtest when that is installed. DEB_BUILD_OPTIONS=nocheck leaves the test suite out of
 # the package build, for a caller that has just run it. Needs
 # `scripts/install-deps.sh --deb`.
 set -euo pipefail
@@ -58,3 +59,24 @@ echo "lintian: no error, no warning"
 cmake -S "$top" -B "$top/build" >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target test_debian
 MIRVO_DEB="$deb" "$top/build/test_debian"
+
+# autopkgtest's null virtualisation installs the package on this machine
+# (so it needs root) and runs debian/tests against it; the package is
+# removed again unless it was installed before. test_debian has run the
+# same script against the unpacked package in any case.
+if ! command -v autopkgtest >/dev/null; then
+  echo "autopkgtest is not installed (scripts/install-deps.sh --deb installs it): debian/tests ran only against the unpacked package"
+elif ((EUID != 0)); then
+  echo "autopkgtest not run: its null virtualisation installs the package, which needs root; debian/tests ran against the unpacked package"
+else
+  installed_before=$(dpkg-query -W -f='${Status}' mirvo 2>/dev/null | grep -c "install ok installed" || true)
+  status=0
+  autopkgtest --output-dir "$out/autopkgtest" "$deb" "$src/" -- null >"$out/autopkgtest.log" 2>&1 || status=$?
+  if ((installed_before == 0)); then dpkg --purge mirvo >/dev/null 2>&1 || true; fi
+  if ((status != 0)); then
+    tail -n 40 "$out/autopkgtest.log"
+    echo "autopkgtest failed (status $status); the whole log is $out/autopkgtest.log" >&2
+    exit 1
+  fi
+  grep -E "^installed-programs +" "$out/autopkgtest.log"
+fi

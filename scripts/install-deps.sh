@@ -2,14 +2,15 @@
 # Installs the Debian packages that building and testing mirvo need (clang
 # and its sanitizer and fuzzing runtime for scripts/sanitize.sh and fuzz.sh).
 # With --deb, also what building and checking the Debian package needs
-# (scripts/deb.sh). Safe to run again: it asks apt only for what is missing.
-# Installing needs root; run by another user it goes through sudo.
+# (scripts/deb.sh), autopkgtest for the package's own test among them.
+# Safe to run again: it asks apt only for what is missing. Installing needs
+# root; run by another user it goes through sudo.
 set -euo pipefail
 pkgs=(g++ cmake make libgtest-dev libncurses-dev tmux clang libclang-rt-14-dev)
 pkgs+=(groff-base)  # man page lint
 case "${1:-}" in
   "") ;;
-  --deb) pkgs+=(dpkg-dev debhelper lintian man-db) ;;
+  --deb) pkgs+=(dpkg-dev debhelper bash-completion lintian man-db autopkgtest) ;;
   *)
     echo "usage: $0 [--deb]" >&2
     exit 1

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -39,7 +40,7 @@ int console_byte() {
 
 }  // namespace
 
-int read_line(FILE* in, char* buffer, size_t size) {
+int read_line(FILE* in, char* buffer, size_t size, std::string* refused) {
   size_t length = 0;  // characters of the line, kept or not
   int c, last = EOF;
   bool any = false, nul = false;
@@ -59,7 +60,10 @@ int read_line(FILE* in, char* buffer, size_t size) {
   if (!any) return 0;
   if (last == '\r') --length;
   int result = nul ? LINE_HAS_NUL : length >= size ? LINE_TOO_LONG : 1;
-  if (result != 1) length = 0;
+  if (result != 1) {
+    if (refused != nullptr) refused->assign(buffer, std::min(length, size > 0 ? size - 1 : 0));
+    length = 0;
+  }
   if (size > 0) buffer[length] = '\0';
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace mirvo {
 
@@ -17,12 +18,14 @@ constexpr int LINE_INTERRUPTED = -3;  // a caught signal came while standard inp
 // not at all: one longer than size - 1 characters, or holding a zero byte,
 // is read to its end, leaves `buffer` empty and gives LINE_TOO_LONG or
 // LINE_HAS_NUL, so that no cut line is ever acted on and the next call
-// starts on the next line. Standard input is read straight from its
+// starts on the next line; `refused`, when given, then gets the line's first
+// size - 1 bytes (zero bytes included), only to show which line it was.
+// Standard input is read straight from its
 // descriptor (no stream buffer holds a line back), and a caught signal that
 // came before or while it waits (INT_flag or LEAVE_flag set) drops the line
 // read so far with LINE_INTERRUPTED; the flags stay as they are. Returns 1
 // when a line (possibly a last one without line end) was read, 0 at end of
 // input.
-int read_line(FILE* in, char* buffer, size_t size);
+int read_line(FILE* in, char* buffer, size_t size, std::string* refused = nullptr);
 
 }  // namespace mirvo

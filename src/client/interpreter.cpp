@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -79,6 +80,28 @@ int drop_line() {
   std::putchar('\n');
   user_break();
   return GO_ON;
+}
+
+constexpr size_t ECHO_SHOWN = 60;  // characters shown of a refused line
+
+// A batch line as a prompt would show it typed, after `prompt`: names as the
+// console shows them, a zero byte as "?", and "..." when `cut` or when more
+// than ECHO_SHOWN characters would be shown of a refused line. So each
+// command's output in a batch starts with the line that asked for it.
+void echo(const char* prompt, std::string line, bool refused, bool cut = false) {
+  if (refused && line.size() > ECHO_SHOWN) {
+    line.resize(ECHO_SHOWN);
+    cut = true;
+  }
+  for (char& c : line)
+    if (c == '\0') c = '?';
+  std::printf("%s%s%s\n", prompt, for_console(line.c_str()).c_str(), cut ? "..." : "");
+}
+
+// A batch command line's echo: as typed after the prompt, without the
+// spaces before its word.
+void echo_command(const std::string& line, bool refused, bool cut = false) {
+  echo(">> ", line.substr(std::min(line.find_first_not_of(' '), line.size())), refused, cut);
 }
 
 // The message for a line read_line refused (`result`); `what` names the
@@ -217,8 +240,10 @@ int ren(Session& session, const char* arg, int remote) {
   if (is_pattern(arg)) return fail(session, "ERROR: wildcards not allowed");
   std::fputs("New name: ", stdout);
   char to[101];
-  int read = read_line(session.in, to, sizeof to);
+  std::string refused;
+  int read = read_line(session.in, to, sizeof to, &refused);
   if (read == LINE_INTERRUPTED) return drop_line();
+  if (session.batch) echo("", read < 0 ? refused : read == 0 ? "" : to, read < 0, read == LINE_TOO_LONG);
   if (read < 0) {
     fail(session);
     return refuse_line(read, "new name", sizeof to - 1);
@@ -452,7 +477,8 @@ int do_client(int flag, FILE* input) {
       return 0;
     }
     if (!batch) std::fputs(">>", stdout);
-    int read = read_line(in, line, sizeof line);
+    std::string refused;
+    int read = read_line(in, line, sizeof line, &refused);
     if (read == LINE_INTERRUPTED) {
       drop_line();
       continue;
@@ -466,13 +492,16 @@ int do_client(int flag, FILE* input) {
     }
     if (read < 0) {
       // A cut line could name something else, such as a whole folder.
+      if (batch) echo_command(refused, true, read == LINE_TOO_LONG);
       refuse_line(read, "line", sizeof line - 1);
       fail(session);
       continue;
     }
     const char* arg;
+    std::string typed = line;
     char* word = split_command(line, &arg);
     if (word == nullptr) continue;
+    if (batch) echo_command(typed, false);
     const Command* command = nullptr;
     for (const Command& c : commands)
       if (strcasecmp(word, c.word) == 0) {

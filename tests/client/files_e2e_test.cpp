@@ -712,10 +712,17 @@ TEST(Files, ADeleteNeverReachesThroughALink) {
     Process& server = bench.start_server();
     std::string out = bench.run_client("", 2, {"-b", "batch.txt"});
     EXPECT_EQ(wait_for(server, 20), 0);
+    // The client's batch output shows each line before its answer.
     const std::string refusals = "Refused: dirlink/k1 passes through the link dirlink\n"
                                  "Refused: dirlink2/ passes through the link dirlink2\n";
-    EXPECT_TRUE(contains(local ? out : server.output(), refusals)) << out << server.output();
-    if (!local) EXPECT_TRUE(contains(out, "CAN'T DELETE FILE\nCAN'T DELETE FILE\nOK\nOK\n")) << out;
+    const std::string echoed_refusals = ">> " + del + "dirlink/k1\nRefused: dirlink/k1 passes through the link dirlink\n"
+                                        ">> " + del + "dirlink2/\nRefused: dirlink2/ passes through the link dirlink2\n";
+    EXPECT_TRUE(contains(local ? out : server.output(), local ? echoed_refusals : refusals)) << out << server.output();
+    if (!local) {
+      EXPECT_TRUE(contains(out, ">> del dirlink/k1\nCAN'T DELETE FILE\n>> del dirlink2/\nCAN'T DELETE FILE\n"
+                                ">> del dirlink\nOK\n>> del tree\nOK\n"))
+          << out;
+    }
     for (const std::string& f : kept) EXPECT_EQ(read_file(root + f), f) << f;
     struct stat st;
     EXPECT_NE(lstat((root + "/dirlink").c_str(), &st), 0);
@@ -754,9 +761,10 @@ TEST(Files, ADeleteOfHomeOrTheCurrentFolderOrAboveIsRefused) {
     };
     const std::string del = local ? "LDEL " : "del ";
     std::string batch = local ? "LCD work/deep\n" : "cd work/deep\n";
-    std::string refusals;
+    std::string refusals;  // the server's own output, or the client's after each line's echo
     for (const Case& c : cases) {
       batch += del + c.template_ + "\n";
+      if (local) refusals += ">> " + del + c.template_ + "\n";
       refusals += "Refused: that would delete every entry of " + c.folder + "\n";
     }
     batch += del + "../other.txt\nquit\n";

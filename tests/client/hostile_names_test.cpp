@@ -107,6 +107,38 @@ TEST(HostileNames, ShowAsQuestionMarksOnBothTerminals) {
   EXPECT_EQ(read_file(srv + "/" + SERVER_SUB + "/" + EVIL), "client evil");
 }
 
+// A batch shows each line before its output as the console shows names; a
+// refused line (a NUL byte, or too long) shows its beginning, so that its
+// refusal can still be matched to it.
+TEST(HostileNames, BatchLinesShowAsQuestionMarksOnTheTerminal) {
+  Bench bench;
+  std::string cli = real_path(bench.client_dir());
+  make_file(cli + "/r.txt", "r");
+  const std::string long_line = "LMD " + EVIL + std::string(300, 'x');
+  write_file(cli + "/batch.txt", "LMD " + EVIL + "\nLMD a\rb\nLREN r.txt\n" + CLIENT_SUB + "\n" +
+                                     std::string("lrm a\0\x1b[2J\n", 11) + long_line + "\nquit\n");
+  Process& server = bench.start_server();
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  Process client = spawn_on_terminal({mirvo_program(), "-b", "batch.txt"}, cli, bench.env(bench.client_cfg()), "",
+                                     bench.path("client.out"), terminal);
+  EXPECT_EQ(wait_for(client, 60), 2);  // the two refused lines failed
+  EXPECT_EQ(wait_for(server, 20), 0);
+  stop(client);
+  terminal.finish();
+  std::string out = without_own_clearing(client.output());
+
+  EXPECT_FALSE(has_foreign_control(out)) << out;
+  EXPECT_TRUE(contains(out, "batch mode:\n\n>> LMD " + EVIL_SHOWN + "\nOK\n>> LMD a?b\nOK\n"
+                            ">> LREN r.txt\nNew name: " + CLIENT_SUB_SHOWN + "\nOK\n"
+                            ">> lrm a??[2J\nERROR: line holds a NUL character, nothing done\n"
+                            ">> LMD " + EVIL_SHOWN + std::string(60 - 4 - EVIL.size(), 'x') + "...\n"
+                            "ERROR: line longer than 259 characters, nothing done\n>> quit\n"))
+      << out;
+  EXPECT_TRUE(path_exists(cli + "/" + EVIL));
+  EXPECT_EQ(read_file(cli + "/" + CLIENT_SUB), "r");
+}
+
 TEST(HostileNames, OutputIntoFilesKeepsTheBytes) {
   Bench bench;
   make_file(bench.server_dir() + "/" + EVIL, "server evil");

@@ -64,8 +64,9 @@ TEST_F(InterpreterTest, LocalCommandsReachRealEntries) {
   std::string out = run("LCD work\nLMD Made\nLMKDIR made\nLREN old.txt\nNew.txt\nlpwd\nLCD nowhere\n"
                         "LLS *.TXT\nLDIR\nLDRV\n");
   std::string work = real_path(dir_ / "Work");
-  EXPECT_NE(out.find("Local directory is now " + work + "\nOK\nCAN'T CREATE DIRECTORY\n"
-                     "New name: OK\n" + work + "\nBAD DIRECTORY\n"),
+  EXPECT_NE(out.find(">> LCD work\nLocal directory is now " + work + "\n>> LMD Made\nOK\n"
+                     ">> LMKDIR made\nCAN'T CREATE DIRECTORY\n>> LREN old.txt\nNew name: New.txt\nOK\n"
+                     ">> lpwd\n" + work + "\n>> LCD nowhere\nBAD DIRECTORY\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(read_file(dir_ / "Work/New.txt"), "old");
@@ -80,14 +81,17 @@ TEST_F(InterpreterTest, EndsOfARun) {
   std::string out = run("HASH\n   \nEXIT\nfrob x\nPGLEN 0", 0, &result);
   EXPECT_EQ(result, 1);  // end of the batch file, last line carried out
   EXPECT_EQ(page_length, 0);
-  EXPECT_NE(out.find("MirvoShell not available\nUNKNOWN COMMAND\nPage length is 0 lines\n\n"),
+  EXPECT_NE(out.find("batch mode:\n\n>> HASH\nHash mark: "), std::string::npos) << out;
+  // A line of spaces is no command and shows nothing.
+  EXPECT_NE(out.find(" kB)\n\n>> EXIT\nMirvoShell not available\n"
+                     ">> frob x\nUNKNOWN COMMAND\n>> PGLEN 0\nPage length is 0 lines\n\n"),
             std::string::npos)
       << out;
 
   out = run("quit\nbye\nLQUIT\nEXIT\nHASH\n", 1, &result);
   EXPECT_EQ(result, 1);
   EXPECT_NE(out.find("Type EXIT to return back to MirvoShell\n\n"
-                     "Type EXIT instead\nType EXIT instead\nType EXIT instead\n"),
+                     ">> quit\nType EXIT instead\n>> bye\nType EXIT instead\n>> LQUIT\nType EXIT instead\n>> EXIT\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("Hash mark"), std::string::npos) << "EXIT returns at once: " << out;

@@ -147,7 +147,10 @@ TEST(Session, BatchFileRunsThenTheInteractivePart) {
   write_file(bench.client_dir() + "/batch.txt", "ren a.txt\nb.txt\nLMD made\r\npwd");
   Process& server = bench.start_server();
   std::string out = bench.run_client("lpwd\nquit\n", 0, {"-b", "batch.txt"});
-  EXPECT_TRUE(contains(out, "\nMIRVO file transfer client in batch mode:\n\nNew name: OK\nOK\n" +
+  // Each command's output follows the line that asked for it, the new name
+  // after its question.
+  EXPECT_TRUE(contains(out, "\nMIRVO file transfer client in batch mode:\n\n>> ren a.txt\nNew name: b.txt\nOK\n"
+                            ">> LMD made\nOK\n>> pwd\n" +
                                 real_path(bench.server_dir()) + "\n"))
       << out;
   EXPECT_TRUE(path_exists(bench.server_dir() + "/b.txt"));

@@ -75,7 +75,21 @@ TEST(WholeLines, LinesTooLongOrHoldingNulAreRefusedInBatchAndAtThePrompt) {
 
     EXPECT_EQ(count(out, "ERROR: line longer than 259 characters, nothing done\n"), 4) << out;
     EXPECT_EQ(count(out, "ERROR: line holds a NUL character, nothing done\n"), 2) << out;
-    EXPECT_TRUE(contains(out, "New name: ERROR: new name longer than 100 characters, nothing done\n")) << out;
+    if (batch) {
+      // Each refusal follows the beginning of the line it refuses.
+      for (const std::string& line : {"del " + SERVER_FOLDER, "lrm " + CLIENT_FOLDER, "put " + CLIENT_FOLDER,
+                                       "GET " + SERVER_FOLDER})
+        EXPECT_TRUE(contains(out, ">> " + line.substr(0, 60) +
+                                      "...\nERROR: line longer than 259 characters, nothing done\n"))
+            << line << out;
+      EXPECT_TRUE(contains(out, ">> del a?.bak\nERROR: line holds a NUL character, nothing done\n"
+                                ">> lrm b?.bak\nERROR: line holds a NUL character, nothing done\n"
+                                ">> ren r.txt\nNew name: " + new_name.substr(0, 60) +
+                                "...\nERROR: new name longer than 100 characters, nothing done\n>> LMD next\nOK\n"))
+          << out;
+    } else {
+      EXPECT_TRUE(contains(out, "New name: ERROR: new name longer than 100 characters, nothing done\n")) << out;
+    }
     for (const std::string& dir : {srv + "/" + SERVER_FOLDER, cli + "/" + CLIENT_FOLDER}) {
       EXPECT_EQ(read_file(dir + "/victim.txt"), "victim");
       EXPECT_EQ(read_file(dir + "/other.txt"), "other");

@@ -75,6 +75,11 @@ TEST_F(InstalledPackage, HoldsExactlyItsFilesWithTheirModes) {
   for (const char* doc : {"README.Debian", "changelog.Debian.gz", "copyright"})
     expected.insert("-rw-r--r-- root/root ./usr/share/doc/mirvo/" + std::string(doc));
   expected.insert("-rw-r--r-- root/root ./usr/share/lintian/overrides/mirvo");
+  // One bash completion serves the four programs.
+  const std::string completions = "./usr/share/bash-completion/completions/";
+  expected.insert("-rw-r--r-- root/root " + completions + "mirvo");
+  for (const std::string& program : program_names())
+    if (program != "mirvo") expected.insert("lrwxrwxrwx root/root " + completions + program + " -> mirvo");
   EXPECT_EQ(files, expected);
 
   ASSERT_FALSE(folders.empty());
@@ -88,6 +93,27 @@ TEST_F(InstalledPackage, HoldsExactlyItsFilesWithTheirModes) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(read_file(root() + "/usr/share/doc/mirvo/README.Debian"),
             read_file(std::string(MIRVO_SOURCE_DIR) + "/debian/README.Debian"));
+  EXPECT_EQ(read_file(root() + "/usr/share/bash-completion/completions/mirvo"),
+            read_file(std::string(MIRVO_SOURCE_DIR) + "/debian/mirvo.bash-completion"));
+}
+
+// The package's own test (debian/tests, which autopkgtest runs against the
+// installed package) passes with the unpacked package's programs, and
+// fails when they do not work.
+TEST_F(InstalledPackage, ItsOwnTestPassesWithTheInstalledPrograms) {
+  const std::string tests = std::string(MIRVO_SOURCE_DIR) + "/debian/tests";
+  EXPECT_EQ(read_file(tests + "/control"), "Tests: installed-programs\nDepends: @\n");
+  Shell r = shell("MIRVO_BINDIR=" + shell_word(root() + "/usr/bin") + " " + shell_word(tests + "/installed-programs"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("put and GET over a virtual cable: byte for byte\n"), std::string::npos) << r.out;
+
+  // A mirvo that takes no command stands in for a broken one.
+  ScratchDir dir;
+  write_file(dir / "mirvo", "#!/bin/sh\nexit 0\n");
+  chmod((dir / "mirvo").c_str(), 0755);
+  r = shell("MIRVO_BINDIR=" + shell_word(dir.path()) + " " + shell_word(tests + "/installed-programs"));
+  EXPECT_NE(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("FAIL: "), std::string::npos) << r.out;
 }
 
 // The control fields, by name (a continued field keeps its lines).
