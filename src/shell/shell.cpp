@@ -323,7 +323,7 @@ int next_key(int* failed_reads) {
     leave(M_LQUIT);
     return ERR;
   }
-  if (user_break()) errexit("MirvoShell interrupted by user.");
+  if (user_break()) errexit(break_message("MirvoShell").c_str());
   update_screen();
   WINDOW* window = active().window != nullptr ? active().window : stdscr;
   wtimeout(window, KEY_WAIT_MS);
