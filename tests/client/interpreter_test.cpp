@@ -80,7 +80,7 @@ TEST_F(InterpreterTest, EndsOfARun) {
   std::string out = run("HASH\n   \nEXIT\nfrob x\nPGLEN 0", 0, &result);
   EXPECT_EQ(result, 1);  // end of the batch file, last line carried out
   EXPECT_EQ(page_length, 0);
-  EXPECT_NE(out.find("MirvoShell not available\nUNKNOWN COMMAND\nPage length is 0 lines\n\n"),
+  EXPECT_NE(out.find("MirvoShell not available\nUNKNOWN COMMAND 'frob' (HELP lists the commands)\nPage length is 0 lines\n\n"),
             std::string::npos)
       << out;
 
