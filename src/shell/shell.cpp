@@ -43,7 +43,7 @@ const char* const HELP_TEXT =
     "TAB key switches between Client and Server window\nInsert key selects/unselects files\n"
     "Keys '+','-' and '*' on numeric keypad select files, too\nDelete key deletes selected or actual file\n"
     "Esc key or CTRL-R rereads contents\nFunction keys are listed at bottom of screen\n"
-    "F20 (Shift+F10) does QUIT for both Client and Server";
+    "Shift+F10 does QUIT for both Client and Server";
 
 PANEL* ppanl = nullptr;
 PANEL* ppanr = nullptr;

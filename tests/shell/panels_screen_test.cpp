@@ -258,7 +258,8 @@ TEST(Help, F1ShowsTheKeysAndEnterClosesIt) {
   ASSERT_TRUE(s.start());
   s.screen().keys({"F1"});
   ASSERT_TRUE(s.screen().wait_for_text("Help for MirvoShell user interface:")) << screen_dump(s);
-  EXPECT_TRUE(s.screen().wait_for_text("F20 (Shift+F10) does QUIT for both Client and Server"));
+  EXPECT_TRUE(s.screen().wait_for_text("Shift+F10 does QUIT for both Client and Server"));
+  EXPECT_FALSE(contains(s.screen().text(), "F20")) << screen_dump(s);
   EXPECT_TRUE(s.screen().wait_for_text("[ OK ]"));
   s.screen().keys({"Enter"});
   EXPECT_TRUE(wait_until([&] { return !contains(s.screen().text(), "Help for MirvoShell"); }, 10));
