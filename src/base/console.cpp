@@ -1,6 +1,8 @@
 // console.cpp — terminal output and key helpers.
 #include "base/console.h"
 
+#include "base/utf8.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,15 +18,31 @@ char printable(char c) {
   return u < 32 || u == 127 ? '?' : c;
 }
 
+std::string console_text(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    size_t length = utf8_decode(text, at, &code);
+    if (length == 0) {  // not UTF-8: one byte of some 8-bit set
+      code = static_cast<unsigned char>(text[at]);
+      length = 1;
+    }
+    if (is_control(code))
+      shown += '?';
+    else
+      shown.append(text.substr(at, length));
+    at += length;
+  }
+  return shown;
+}
+
 std::string for_console(const char* text) {
-  std::string shown = text;
   // Asking whether the output is a terminal is a system call; most names
   // hold nothing to replace, and a tree of small files prints one per file.
-  bool harmless = true;
-  for (char c : shown) harmless = harmless && printable(c) == c;
-  if (!harmless && output_is_terminal()) {
-    for (char& c : shown) c = printable(c);
-  }
+  std::string_view view = text;
+  std::string shown = console_text(view);
+  if (shown != view && !output_is_terminal()) shown = text;
   return shown;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace mirvo {
 
@@ -18,8 +19,14 @@ int output_is_terminal();
 // and 127) becomes '?', any other byte stays.
 char printable(char c);
 
-// `text` as it may go to standard output: on a terminal each control
-// character becomes '?', so that a name from the other side or from the
+// `text` with each control character made a '?': C0 and DEL, a C1 control
+// written in UTF-8 (U+0080 to U+009F, two bytes, one '?'), and a byte 0x80
+// to 0x9F that is not part of a UTF-8 character (an 8-bit terminal takes
+// 0x9B as the start of a control sequence). Every other byte stays, so
+// names in UTF-8 or in an 8-bit character set keep their letters.
+std::string console_text(std::string_view text);
+
+// `text` as it may go to standard output: on a terminal console_text(text), so that a name from the other side or from the
 // disk cannot retitle the window, clear the screen or break a line; to a
 // file or a pipe the bytes stay as they are.
 std::string for_console(const char* text);

@@ -1,6 +1,7 @@
 // entry.cpp — command line and configuration file of the main program.
 #include "client/entry.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,9 +28,10 @@ int config_file(const char* path, int write) {
 namespace {
 
 const char* const USAGE =
-    "Usage:\nMIRVO [-s] [-f configfile] [-b batchfile]\n'-s' stands for MIRVO Server\n"
+    "Usage:\nMIRVO [-s] [-f configfile] [-b batchfile] [file ...]\n'-s' stands for MIRVO Server\n"
     "'-f configfile' points to MIRVO alternate configuration file\n"
     "'-b batchfile' points to MIRVO batch file\n"
+    "'file ...' are sent to the Server after connecting\n"
     "'-h' or '--help' shows this text, '--version' the version\n\n";
 
 // What the command line asked for, kept for the configuration step.
@@ -45,6 +47,18 @@ const char* option_path(int option, const char* arg) {
     bad_command_line(problem.c_str(), USAGE);
   }
   return arg;
+}
+
+// A batch file named on the command line that cannot be read ends the
+// program before it connects: nothing it was to do would be done.
+const char* readable_batch(const char* path) {
+  struct stat st;
+  int why = stat(path, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : access(path, R_OK) != 0 ? errno : 0;
+  if (why != 0) {
+    std::string problem = std::string("The batch file ") + for_console(path) + " cannot be read: " + std::strerror(why);
+    bad_command_line(problem.c_str(), "");
+  }
+  return path;
 }
 
 // Keeps `path` in cfg_fname as an absolute path (as it is when the current
@@ -68,7 +82,7 @@ int read_command_line(int argc, char** argv) {
     switch (option) {
       case 's': client = 0; break;
       case 'f': copy_path(option_config, option_path(option, optarg)); break;
-      case 'b': option_batch = option_path(option, optarg); break;
+      case 'b': option_batch = readable_batch(option_path(option, optarg)); break;
     }
   }
   return optind;
@@ -82,8 +96,9 @@ void read_configuration(const char* program) {
     found = file_exists(path);
   }
 
+  keep_config_path(path);  // the messages name the file in use as SAVE will
   if (found) {
-    std::printf("Configuration file used: %s\n", for_console(path).c_str());
+    std::printf("Configuration file used: %s\n", for_console(cfg_fname).c_str());
     int result = config_file(path, 0);
     if (dirbuf_lines < 1) dirbuf_lines = 1;
     if (time_out < 1) time_out = 1;
@@ -102,13 +117,12 @@ void read_configuration(const char* program) {
     } else if ((searched && make_config_folder(path) < 0) || config_file(path, 1) < 0) {
       const int why = errno;
       std::printf("It could not be created: %s (%s)\nThe default settings are used.\n\n",
-                  for_console(path).c_str(), std::strerror(why));
+                  for_console(cfg_fname).c_str(), std::strerror(why));
     } else {
-      std::printf("It's being created: %s\n\n", for_console(path).c_str());
+      std::printf("It's being created: %s\n\n", for_console(cfg_fname).c_str());
     }
   }
   if (option_batch != nullptr) copy_path(autoexec, option_batch);
-  keep_config_path(path);
 }
 
 int zpracovani_parametru(int argc, char** argv) {

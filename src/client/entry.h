@@ -25,12 +25,14 @@ int config_file(const char* path, int write);
 // Parses the options "sf:b:" (setting `client`) and keeps -f and -b for
 // read_configuration. Answers -h/--help and --version and exits 0; names a
 // bad option or a path too long to hold, prints the usage text and exits 1
-// (see next_option). Returns the index of the first argument after the
+// (see next_option); a -b file that cannot be read (missing, a folder, not
+// readable) is named with the reason on the error stream, exit 1. Returns the index of the first argument after the
 // options.
 int read_command_line(int argc, char** argv);
 
 // Finds (or takes the -f file) and reads the configuration file, or creates
-// it with the defaults, and applies -b. `program` is argv[0].
+// it with the defaults, and applies -b. Its messages name the file by its
+// absolute path, as cfg_fname keeps it. `program` is argv[0].
 void read_configuration(const char* program);
 
 // read_command_line, then read_configuration; returns the former's result.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/console.h"
 #include "link/primitives.h"
 
 namespace mirvo {
@@ -43,7 +44,7 @@ int console_byte() {
 int read_line(FILE* in, char* buffer, size_t size, std::string* refused) {
   size_t length = 0;  // characters of the line, kept or not
   int c, last = EOF;
-  bool any = false, nul = false;
+  bool any = false, nul = false, form_feed = false;
   bool console = in == stdin;
   while ((c = console ? console_byte() : std::fgetc(in)) != EOF) {
     if (c == INTERRUPTED) {
@@ -52,11 +53,18 @@ int read_line(FILE* in, char* buffer, size_t size, std::string* refused) {
     }
     any = true;
     if (c == '\n') break;
+    if (console && c == '\f') {
+      // Ctrl-L asks for a clean screen, as at a shell prompt; it is never
+      // part of the command.
+      form_feed = true;
+      continue;
+    }
     if (c == '\0') nul = true;
     if (length + 1 < size) buffer[length] = static_cast<char>(c);
     ++length;
     last = c;
   }
+  if (form_feed) clear_screen();
   if (!any) return 0;
   if (last == '\r') --length;
   int result = nul ? LINE_HAS_NUL : length >= size ? LINE_TOO_LONG : 1;

@@ -23,7 +23,9 @@ constexpr int LINE_INTERRUPTED = -3;  // a caught signal came while standard inp
 // Standard input is read straight from its
 // descriptor (no stream buffer holds a line back), and a caught signal that
 // came before or while it waits (INT_flag or LEAVE_flag set) drops the line
-// read so far with LINE_INTERRUPTED; the flags stay as they are. Returns 1
+// read so far with LINE_INTERRUPTED; the flags stay as they are. From
+// standard input a Ctrl-L (form feed) is left out of the line and clears
+// the screen once the line is read (clear_screen). Returns 1
 // when a line (possibly a last one without line end) was read, 0 at end of
 // input.
 int read_line(FILE* in, char* buffer, size_t size, std::string* refused = nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -293,10 +294,16 @@ int show_settings(Session&, const char*, int) {
 }
 
 int save(Session& session, const char*, int) {
-  if (config_file(cfg_fname, 1) < 0) {
-    std::printf("Can't write the configuration file %s\n", cfg_fname);
+  if (cfg_fname[0] == '\0') {
+    std::printf("Can't write the configuration file: %s\n", NO_CONFIG_FOLDER);
     return fail(session);
   }
+  if (config_file(cfg_fname, 1) < 0) {
+    const int why = errno;
+    std::printf("Can't write the configuration file %s (%s)\n", for_console(cfg_fname).c_str(), std::strerror(why));
+    return fail(session);
+  }
+  std::printf("Settings saved in %s\n", for_console(cfg_fname).c_str());
   return GO_ON;
 }
 
@@ -509,7 +516,8 @@ int do_client(int flag, FILE* input) {
         break;
       }
     if (command == nullptr) {
-      fail(session, "UNKNOWN COMMAND");
+      std::string unknown = "UNKNOWN COMMAND '" + for_console(word) + "' (HELP lists the commands)";
+      fail(session, unknown.c_str());
       continue;
     }
     int result = command->run(session, arg, command->param);

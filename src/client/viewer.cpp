@@ -29,6 +29,16 @@ int name_column(const char* text) {
   return width < 1 ? 1 : width;
 }
 
+// Writes `row` made harmless for the terminal, its own line end kept, in
+// one write: the console is unbuffered.
+void write_row(std::string row) {
+  bool ends = !row.empty() && row.back() == '\n';
+  if (ends) row.pop_back();
+  row = console_text(row);
+  if (ends) row += '\n';
+  std::fwrite(row.data(), 1, row.size(), stdout);
+}
+
 // Writes one row starting at `p`; returns where the next row starts.
 const char* show_row(const char* p, int listing, int width) {
   if (listing && listing_line(p)) {
@@ -36,17 +46,16 @@ const char* show_row(const char* p, int listing, int width) {
     // byte of them may act on the terminal, the line's own end excepted.
     std::string row(orez_jmeno(p, width), static_cast<size_t>(width));
     row.append(p + 100, TAIL);
-    for (size_t i = 0; i + 1 < row.size(); ++i) row[i] = printable(row[i]);
-    if (row.back() != '\n') row.back() = printable(row.back());
-    std::fwrite(row.data(), 1, row.size(), stdout);  // one write: the console is unbuffered
+    write_row(row);
     return p + LINE;
   }
+  const char* start = p;
   int columns = 0;
   while (*p) {
     char c = *p++;
-    std::putchar(c == '\n' ? c : printable(c));
     if (c == '\n' || ++columns >= page_width - 1) break;
   }
+  write_row(std::string(start, p));
   return p;
 }
 

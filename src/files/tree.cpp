@@ -477,7 +477,13 @@ int do_send_files(const char* template_) {
 
 int do_receive_file() {
   char path[PATH_BUF];
-  if (receive_string(path, sizeof path) < 0) return -1;  // refused: the sender has stopped
+  // A refused path has stopped the sender. A server goes back to waiting for
+  // its next client; a client would wait for the rest of a sequence that
+  // never comes, so it ends as for any other text it cannot hold.
+  if (client)
+    receive_string_or_exit(path, sizeof path);
+  else if (receive_string(path, sizeof path) < 0)
+    return -1;
   uint32_t size = read_long();
   uint32_t mtime = read_long();
   if (client && LEAVE_flag.load()) {

@@ -118,7 +118,9 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 // ".." component, or passes through or ends at a link (the server follows
 // its own links), or that the rule for names that differ only in case
 // refuses (begin_name_group), each with M_ERR (-1), and while it is leaving
-// (LEAVE_flag) answers every file with M_SKIPQUIT (1).
+// (LEAVE_flag) answers every file with M_SKIPQUIT (1). A path too long to
+// hold is refused as any counted string is; the server then returns -1,
+// the client ends as receive_string_or_exit does.
 int do_receive_file();
 
 // The receiving side of a whole file sequence: do_receive_file for as long

@@ -42,7 +42,7 @@ bool wait_broken() { return user_break() != 0 || LEAVE_flag.load() != 0; }
 void check(int result) {
   if (held_cable && cable_cut_short.load(std::memory_order_relaxed)) errexit(held_cable->trouble(false).c_str());
   if (connecting != nullptr) {
-    if (INT_flag.load() != 0) errexit(connecting->interrupted);
+    if (INT_flag.load() != 0) errexit(break_message(connecting->interrupted).c_str());
     if (result < 0) errexit(connecting->no_answer.c_str());
   }
   if (result < 0) errexit(TIMEOUT_MESSAGE);
@@ -59,13 +59,13 @@ constexpr int ALONE_NAP_MS = 200;
 // by themselves once the other side is silent. Once a second the wait looks
 // whether its path still names the file held, and whether anybody holds the
 // other end: while nobody does, it sleeps until a program opens the file.
-void wait_on_cable(int high, const char* break_message) {
+void wait_on_cable(int high, const char* what) {
   int64_t next_check = fast_clock_ns() + PATH_CHECK_NS;
   for (;;) {
     for (int k = 0; k < 32; ++k) {
       if (peer_strobe() == high) return;
     }
-    if (wait_broken()) errexit(break_message);
+    if (wait_broken()) errexit(break_message(what).c_str());
     if (fast_clock_ns() < next_check) continue;
     for (;;) {
       const std::string why = held_cable->trouble(true);
@@ -74,7 +74,7 @@ void wait_on_cable(int high, const char* break_message) {
       VirtualCable::Alone a;
       do {
         a = held_cable->nap_while_alone(ALONE_NAP_MS);
-        if (wait_broken()) errexit(break_message);
+        if (wait_broken()) errexit(break_message(what).c_str());
         if (peer_strobe() == high) return;  // a program that writes without holding its end
       } while (a == VirtualCable::Alone::slept && fast_clock_ns() < next_check);
       if (a != VirtualCable::Alone::slept) break;
@@ -125,9 +125,9 @@ void write_long(uint32_t value) {
   write_block(b, 4);
 }
 
-void wait_for_strobe(int high, const char* break_message) {
+void wait_for_strobe(int high, const char* what) {
   if (link_stand_in || peer_strobe() == high) return;
-  if (held_cable) return wait_on_cable(high, break_message);
+  if (held_cable) return wait_on_cable(high, what);
   // Poll without pause first: the other side comes within microseconds when
   // it only had to open its next file or read its next command. The coarse
   // clock is read every few dozen polls; it moves in milliseconds.
@@ -136,7 +136,7 @@ void wait_for_strobe(int high, const char* break_message) {
     for (int k = 0; k < 32; ++k) {
       if (peer_strobe() == high) return;
     }
-    if (wait_broken()) errexit(break_message);
+    if (wait_broken()) errexit(break_message(what).c_str());
   } while (fast_clock_ns() < poll_until);
   // Then sleep, twice as long each time, so that an idle wait costs next to
   // nothing while a late answer waits at most about as long again as it
@@ -146,11 +146,17 @@ void wait_for_strobe(int high, const char* break_message) {
     if (peer_strobe() == high) return;
     const timespec pause{0, static_cast<long>(sleep) * 1000000};
     nanosleep(&pause, nullptr);
-    if (wait_broken()) errexit(break_message);
+    if (wait_broken()) errexit(break_message(what).c_str());
   }
 }
 
-void wait_for_client() { wait_for_strobe(1, "Waiting for client interrupted by user."); }
+void wait_for_client() { wait_for_strobe(1, "Waiting for client"); }
+
+std::string break_message(const char* what) {
+  int signal_number = ending_signal.load();
+  if (signal_number == 0) return std::string(what) + " interrupted by user.";
+  return std::string(what) + " ended by " + (signal_number == SIGHUP ? "SIGHUP" : "SIGTERM") + ".";
+}
 
 int user_break() {
   // The interrupt signal is the break; there is no portable way to read a
@@ -160,7 +166,11 @@ int user_break() {
 }
 
 void catch_ctrl_c(int signal_number) {
-  if (signal_number != SIGINT) LEAVE_flag.store(1);
+  if (signal_number != SIGINT) {
+    int none = 0;
+    ending_signal.compare_exchange_strong(none, signal_number);
+    LEAVE_flag.store(1);
+  }
   INT_flag.store(1);
 }
 

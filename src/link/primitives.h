@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string>
 
 #include "link/state.h"
 
@@ -44,9 +45,9 @@ void write_long(uint32_t value);
 // it checks that the cable's path still names the file it holds and ends
 // the program through errexit, saying so, when it does not. A break from the
 // user, or a hang-up or termination at any time before (LEAVE_flag), ends
-// the program with `break_message`, at once whether it came before or during
+// the program with break_message(`what`), at once whether it came before or during
 // the wait (at the latest within 100 ms). Only the server waits so.
-void wait_for_strobe(int high, const char* break_message);
+void wait_for_strobe(int high, const char* what);
 
 // Waits, without a time limit, until the other side raises its strobe (starts
 // its next block). A break from the user ends the program.
@@ -62,8 +63,14 @@ extern int (*stop_requested)();
 int user_break();
 
 // The handler of the interrupt, hang-up and termination signals: remembers
-// the signal in INT_flag, and a hang-up or termination in LEAVE_flag too.
+// the signal in INT_flag, and a hang-up or termination in LEAVE_flag and
+// (the first one) in ending_signal too.
 void catch_ctrl_c(int signal_number);
+
+// What ends the program after a break in `what` (say "Waiting for client"):
+// "<what> ended by SIGTERM." (or SIGHUP) when such a signal came
+// (ending_signal), else "<what> interrupted by user."
+std::string break_message(const char* what);
 
 // Installs catch_ctrl_c for SIGINT, SIGHUP and SIGTERM.
 void install_catch_ctrl_c();

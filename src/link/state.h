@@ -18,13 +18,17 @@ extern std::atomic<int> INT_flag;
 // leaves, as LQUIT does, at its next safe point.
 extern std::atomic<int> LEAVE_flag;
 
+// The first hang-up or termination signal that came (SIGHUP, SIGTERM), or 0:
+// what ended a wait when it was not the user.
+extern std::atomic<int> ending_signal;
+
 // What a failed wait ends the program with while the client connects: the
 // handshake sets it, and clears it once through. While it is set, a break
 // (INT_flag) also ends the block routines' waits at once, and the program
-// with `interrupted`, rather than after Timeout seconds.
+// with break_message(interrupted), rather than after Timeout seconds.
 struct ConnectFailure {
   std::string no_answer;    // no server answered
-  const char* interrupted;  // a break came
+  const char* interrupted;  // what a break ends ("Connecting")
 };
 extern const ConnectFailure* connecting;
 

@@ -42,7 +42,7 @@ void client_side() {
         "Check your HW and MIRVO configuration, then start Server *BEFORE* Client.");
   // Until the server has answered, Ctrl-C ends the program at once, and a
   // silence means no server rather than one that stopped.
-  const ConnectFailure failure{no_server_message(), "Connecting interrupted by user."};
+  const ConnectFailure failure{no_server_message(), "Connecting"};
   struct Connecting {
     explicit Connecting(const ConnectFailure* f) { connecting = f; }
     ~Connecting() { connecting = nullptr; }  // also when a harness throws from errexit
@@ -60,7 +60,7 @@ void client_side() {
 void server_side() {
   // A client that ended while sending leaves its strobe raised; its next
   // start lowers it first, so wait that out rather than read garbage.
-  wait_for_strobe(0, "Waiting for client startup interrupted by user.");
+  wait_for_strobe(0, "Waiting for client startup");
   wait_for_client();
   if (read_word() != M_HELLO_SERVER) {
     write_word(M_QUIT);

@@ -11,8 +11,9 @@ namespace mirvo {
 // successful exchange; every failure ends the program through errexit, the
 // server first sending M_QUIT so that its peer learns of it. Until the
 // server has answered its hello, a client ends at once on a break
-// ("Connecting interrupted by user.") and, after Timeout seconds without
-// an answer, says that no server answered and what to do. The server
+// ("Connecting interrupted by user.", or "ended by SIGTERM.") and, after
+// Timeout seconds without an answer, says that no server answered and what
+// to do. The server
 // waits without a time limit for a client, after waiting out a strobe that a
 // previous client left raised.
 void client_server_handshaking(int side);

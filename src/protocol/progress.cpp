@@ -8,6 +8,7 @@
 #include "config/global.h"
 #include "link/buffers.h"
 #include "link/clock.h"
+#include "link/state.h"
 
 namespace mirvo {
 
@@ -76,7 +77,10 @@ void update_copyinfo(uint32_t pos) {
     return;
   }
   last_step_pending = pos >= copyinfo_size;
-  if (!last_step_pending) std::fputs(step_text(pos).c_str(), stdout);
+  // A pending break ends the line before the next block: the terminal may
+  // have echoed "^C" where the percentage stands, and three backspaces
+  // would then write it over its own digits ("0505%").
+  if (!last_step_pending && INT_flag.load() == 0) std::fputs(step_text(pos).c_str(), stdout);
 }
 
 void close_copyinfo(uint32_t time) {

@@ -306,6 +306,11 @@ int make_view_folder(const char* temp_dir, char* folder, size_t size) {
 
 void remove_view_folder(const char* folder) { nftw(folder, remove_one, 16, FTW_DEPTH | FTW_PHYS); }
 
+// F4 without an editor: where one can be set.
+const char* const NO_EDITOR =
+    "No editor is set. Choose one with F9, Set options, Path to editor (the Editor setting), "
+    "or set $VISUAL or $EDITOR.";
+
 int execute_command(const char* command, const char* argument) {
   if (blank(command)) {
     tell("Command is not defined.");
@@ -544,7 +549,12 @@ void edit_file(Panel& panel) {
       tell("Can not change to that directory.");
       return;
     }
-    execute_command(editor_command(), name.c_str());
+    const char* editor = editor_command();
+    if (blank(editor)) {
+      tell(NO_EDITOR);
+      return;
+    }
+    execute_command(editor, name.c_str());
   }
   // The editor may have changed, made or removed files.
   reload_keeping_cursor(panel);

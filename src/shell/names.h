@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"  // utf8_decode and is_control, which the shell uses beside these
+
 namespace mirvo {
 
 // The part of `text` that fits in `columns` screen columns, ready to draw:
@@ -19,13 +21,5 @@ std::string screen_text(std::string_view text, int columns, int* used = nullptr)
 // screen_text makes it and starting on a character boundary; `*used` as
 // there.
 std::string screen_tail(std::string_view text, int columns, int* used = nullptr);
-
-// The UTF-8 character at `at` of `text`: returns its length in bytes and
-// stores its code point, or returns 0 when the byte there does not start a
-// valid, shortest-form character (or the text ends inside it).
-size_t utf8_decode(std::string_view text, size_t at, char32_t* code);
-
-// True for a control character (C0, DEL, C1): never sent raw to a terminal.
-bool is_control(char32_t c);
 
 }  // namespace mirvo

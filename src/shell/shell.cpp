@@ -43,7 +43,7 @@ const char* const HELP_TEXT =
     "TAB key switches between Client and Server window\nInsert key selects/unselects files\n"
     "Keys '+','-' and '*' on numeric keypad select files, too\nDelete key deletes selected or actual file\n"
     "Esc key or CTRL-R rereads contents\nFunction keys are listed at bottom of screen\n"
-    "F20 (Shift+F10) does QUIT for both Client and Server";
+    "Shift+F10 does QUIT for both Client and Server";
 
 PANEL* ppanl = nullptr;
 PANEL* ppanr = nullptr;
@@ -323,7 +323,7 @@ int next_key(int* failed_reads) {
     leave(M_LQUIT);
     return ERR;
   }
-  if (user_break()) errexit("MirvoShell interrupted by user.");
+  if (user_break()) errexit(break_message("MirvoShell").c_str());
   update_screen();
   WINDOW* window = active().window != nullptr ? active().window : stdscr;
   wtimeout(window, KEY_WAIT_MS);

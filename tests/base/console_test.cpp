@@ -45,5 +45,42 @@ TEST(Console, ForConsoleChangesOnlyWhatGoesToATerminal) {
   EXPECT_EQ(kept, text);
 }
 
+// C1 controls in either form become one '?' each; the letters of UTF-8
+// and of 8-bit character sets stay.
+struct ConsoleCase {
+  const char* name;
+  const char* text;
+  const char* shown;
+};
+
+class ConsoleText : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleText, ShowsEachControlCharacterAsOneQuestionMark) {
+  EXPECT_EQ(console_text(GetParam().text), GetParam().shown);
+  EXPECT_EQ(on_terminal(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleText,
+    ::testing::Values(ConsoleCase{"c1_byte_csi", "a\x9b" "2Jb", "a?2Jb"},
+                      ConsoleCase{"c1_bytes_low_and_high", "\x80x\x9f", "?x?"},
+                      ConsoleCase{"c1_in_utf8", "a\xc2\x9b" "31mb", "a?31mb"},
+                      ConsoleCase{"c1_in_utf8_first_and_last", "\xc2\x80-\xc2\x9f", "?-?"},
+                      ConsoleCase{"nbsp_and_letters_in_utf8_stay", "\xc2\xa0\xc4\x8d\xe2\x82\xac", "\xc2\xa0\xc4\x8d\xe2\x82\xac"},
+                      ConsoleCase{"latin1_letters_stay", "caf\xe9 \xa0\xff", "caf\xe9 \xa0\xff"},
+                      ConsoleCase{"utf8_letter_of_c1_continuation_stays", "\xc3\x89t\xc3\xa9", "\xc3\x89t\xc3\xa9"},
+                      ConsoleCase{"utf8_letter_ending_in_9b_stays", "\xc3\x9b[2J", "\xc3\x9b[2J"},
+                      ConsoleCase{"lead_byte_then_csi_byte", "\xe2\x9b", "\xe2?"},
+                      ConsoleCase{"c0_and_del", "\x1b[2J\x7f\n", "?[2J??"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Console, ForConsoleKeepsC1BytesOutsideATerminal) {
+  const char* text = "a\x9b" "2J\xc2\x9b" "b";
+  ScratchDir dir;
+  std::string kept;
+  capture_stdout(dir / "out", [&] { kept = for_console(text); });
+  EXPECT_EQ(kept, text);
+}
+
 }  // namespace
 }  // namespace mirvo::testing

@@ -21,6 +21,7 @@ TEST(CommandLine, OptionsEndAtTheFirstFileName) {
   ScratchDir dir;
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   write_file(dir / "mirvo.cfg", "[MIRVO]\n");
+  for (const char* batch : {"x.bat", "z.bat"}) write_file(dir / batch, "");
   setenv("MIRVODIR", dir.path().c_str(), 1);
   struct {
     std::vector<std::string> args;

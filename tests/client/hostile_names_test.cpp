@@ -19,6 +19,13 @@ const std::string EVIL_SHOWN = "evil?]2;pwned??[2Jname";
 const std::string LINE = "new\nline";
 const std::string LINE_SHOWN = "new?line";
 
+// C1 controls: 0x9B starts a control sequence on an 8-bit terminal, and
+// U+009B on many UTF-8 terminals.
+const std::string C1_BYTE = "one\x9b" "2Jc1";
+const std::string C1_BYTE_SHOWN = "one?2Jc1";
+const std::string C1_UTF8 = "two\xc2\x9b" "2Jc1";
+const std::string C1_UTF8_SHOWN = "two?2Jc1";
+
 // Folders with hostile names: one on the server, one on the client.
 const std::string SERVER_SUB = "d\x1b]2;x\a";
 const std::string SERVER_SUB_SHOWN = "d?]2;x?";
@@ -40,7 +47,7 @@ std::string without_own_clearing(std::string shown) {
 // backspaces the program writes on its own.
 bool has_foreign_control(const std::string& shown) {
   for (unsigned char c : shown) {
-    if ((c < 32 && c != '\n' && c != '\r' && c != '\b') || c == 127) return true;
+    if ((c < 32 && c != '\n' && c != '\r' && c != '\b') || (c >= 127 && c < 160)) return true;
   }
   return false;
 }
@@ -52,6 +59,8 @@ TEST(HostileNames, ShowAsQuestionMarksOnBothTerminals) {
   std::string cli = real_path(bench.client_dir()), srv = real_path(bench.server_dir());
   make_file(srv + "/" + EVIL, "server evil");
   make_file(srv + "/" + LINE, "server line");
+  make_file(srv + "/" + C1_BYTE, "server c1 a");
+  make_file(srv + "/" + C1_UTF8, "server c1 b");
   mkdir((srv + "/" + SERVER_SUB).c_str(), 0755);
   // A folder where one name would land: that file cannot be created.
   mkdir((srv + "/" + SERVER_SUB + "/" + LINE).c_str(), 0755);
@@ -66,7 +75,7 @@ TEST(HostileNames, ShowAsQuestionMarksOnBothTerminals) {
   Process server = spawn_on_terminal({mirvo_program(), "-s"}, srv, bench.env(bench.server_cfg()), "",
                                      bench.path("server.out"), server_terminal);
   ASSERT_TRUE(wait_until([&] { return contains(server.output(), "Connecting"); }, 10)) << server.output();
-  std::string commands = "dir\nGET evil*\nGET new?line\ncd " + SERVER_SUB + "\npwd\nLCD " + CLIENT_SUB +
+  std::string commands = "dir\nGET evil*\nGET new?line\nsync -n GET *c1\nGET *c1\ncd " + SERVER_SUB + "\npwd\nLCD " + CLIENT_SUB +
                          "\nLPWD\nOVER ON\nput *\ndir\nLDIR\nquit\n";
   write_file(bench.path("client.in"), commands);
   Process client = spawn_on_terminal({mirvo_program()}, cli, bench.env(bench.client_cfg()), bench.path("client.in"),
@@ -93,6 +102,13 @@ TEST(HostileNames, ShowAsQuestionMarksOnBothTerminals) {
   EXPECT_TRUE(contains(out, "Receiving " + EVIL_SHOWN + " ")) << out;
   EXPECT_TRUE(contains(out, "File '" + LINE_SHOWN + "' already exists - Overwrite/Skip/Quit? [O/s/q]")) << out;
   EXPECT_TRUE(contains(out, "Receiving " + LINE_SHOWN + " ")) << out;
+  // The listing's column is as wide as the longest name in bytes.
+  for (auto [name, shown] : {std::pair{C1_BYTE, C1_BYTE_SHOWN}, std::pair{C1_UTF8, C1_UTF8_SHOWN}}) {
+    EXPECT_TRUE(contains(out, "\n" + shown + std::string(EVIL.size() - name.size(), ' ') + SIZE_11)) << out;
+    EXPECT_TRUE(contains(out, "Would receive " + shown + ": ")) << out;
+    EXPECT_TRUE(contains(out, "Receiving " + shown + " ")) << out;
+    EXPECT_TRUE(contains(said, "Sending " + shown + " ")) << said;
+  }
   EXPECT_TRUE(contains(out, "Sending " + EVIL_SHOWN + " ")) << out;
   EXPECT_TRUE(contains(said, "Receiving " + EVIL_SHOWN + " ")) << said;
   EXPECT_TRUE(contains(out, "Can't create " + LINE_SHOWN + " on server\n")) << out;
@@ -104,6 +120,7 @@ TEST(HostileNames, ShowAsQuestionMarksOnBothTerminals) {
   // The names on the disks keep their bytes.
   EXPECT_EQ(read_file(cli + "/" + EVIL), "server evil");
   EXPECT_EQ(read_file(cli + "/" + LINE), "server line");
+  EXPECT_EQ(read_file(cli + "/" + C1_UTF8), "server c1 b");
   EXPECT_EQ(read_file(srv + "/" + SERVER_SUB + "/" + EVIL), "client evil");
 }
 

@@ -84,7 +84,7 @@ TEST_F(InterpreterTest, EndsOfARun) {
   EXPECT_NE(out.find("batch mode:\n\n>> HASH\nHash mark: "), std::string::npos) << out;
   // A line of spaces is no command and shows nothing.
   EXPECT_NE(out.find(" kB)\n\n>> EXIT\nMirvoShell not available\n"
-                     ">> frob x\nUNKNOWN COMMAND\n>> PGLEN 0\nPage length is 0 lines\n\n"),
+                     ">> frob x\nUNKNOWN COMMAND 'frob' (HELP lists the commands)\n>> PGLEN 0\nPage length is 0 lines\n\n"),
             std::string::npos)
       << out;
 

@@ -1,6 +1,7 @@
 // A real server and a real client over a virtual cable: browsing the
 // server's disk from the client, as a user would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -107,7 +108,7 @@ TEST(Session, SettingsCommandsShowAndChangeTheirSettings) {
   Process& server = bench.start_server();
   std::string out = bench.run_client(
       "HASH OFF\nCASE\nOVER yes\nSUBD  ON\nKEEP off\nCRC ON\nPGLEN 0\nSORT dx\nSORT U\nSORT\n"
-      "SORT n\nls\nSTAT\n   \nfrobnicate\ncd\nmd\nren\nren a*\nEXIT\nHELP\nSAVE\nquit\n");
+      "SORT n\nls\nSTAT\n   \nfrobnicate now\ncd\nmd\nren\nren a*\nEXIT\nHELP\nSAVE\nquit\n");
   const char* expected[] = {
       ">>Hash mark: NO (block size is 50 kB)\n\n",
       ">>Upper/lower-case sensitive matching of filenames: NO\n\n",
@@ -120,7 +121,7 @@ TEST(Session, SettingsCommandsShowAndChangeTheirSettings) {
       ">>Dir listing is unsorted\n\n>>Dir listing is unsorted\n\n",
       ">>Descended sorting by file name\n\n",
       ">>Version 3.01 (compiled on ",
-      ">>>>UNKNOWN COMMAND\n",
+      ">>>>UNKNOWN COMMAND 'frobnicate' (HELP lists the commands)\n",
       ">>ERROR: no directory given\n>>ERROR: no directory given\n>>ERROR: no file name\n"
       ">>ERROR: wildcards not allowed\n>>MirvoShell not available\n",
       "\n MIRVO commands:\n\nQUIT                 quit both Client and Server (AKA bye)\n",
@@ -170,13 +171,40 @@ TEST(Session, AutoexecThatQuitsEndsTheConnection) {
   EXPECT_EQ(wait_for(server, 10), 0) << server.output();
 }
 
-TEST(Session, MissingBatchFileIsReportedAndTheSessionGoesOn) {
+// A batch file named by -b that cannot be read is a failed start, told
+// with the reason before connecting; an Autoexec setting that names a
+// missing file is told and the session goes on.
+TEST(Session, UnreadableBatchFileEndsTheStartButAMissingAutoexecDoesNot) {
   Bench bench;
+  mkdir((bench.client_dir() + "/folder.txt").c_str(), 0755);
   Process& server = bench.start_server();
-  std::string out = bench.run_client("quit\n", 0, {"-b", "missing.txt"});
+  struct {
+    const char* batch;
+    const char* reason;
+  } cases[] = {{"missing.txt", "No such file or directory"}, {"folder.txt", "Is a directory"}};
+  for (const auto& c : cases) {
+    std::string out = bench.run_client("quit\n", 1, {"-b", c.batch});
+    EXPECT_TRUE(contains(out, std::string("The batch file ") + c.batch + " cannot be read: " + c.reason + "\n"))
+        << out;
+    EXPECT_FALSE(contains(out, "Connecting")) << out;
+  }
+  write_file(bench.client_cfg() + "/mirvo.cfg", "[MIRVO]\nTimeout = 2\nShell = No\nAutoexec = missing.txt\n");
+  std::string out = bench.run_client("quit\n");
   EXPECT_TRUE(contains(out, "Autoexec file 'missing.txt' not found.\n")) << out;
   EXPECT_TRUE(contains(out, "File transfer client")) << out;
   EXPECT_EQ(wait_for(server, 10), 0);
+}
+
+// Ctrl-L at the prompt asks for a clean screen: alone or inside a line it is
+// never part of the command.
+TEST(Session, CtrlLIsNoPartOfTheLine) {
+  Bench bench;
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("\f\npw\fd\n\fpwd\fx\nquit\n");
+  std::string pwd = ">>" + real_path(bench.server_dir()) + "\n";
+  EXPECT_TRUE(contains(out, ">>" + pwd + ">>UNKNOWN COMMAND 'pwdx' (HELP lists the commands)\n")) << out;
+  EXPECT_FALSE(contains(out, "\f")) << out;
+  EXPECT_EQ(wait_for(server, 10), 0) << server.output();
 }
 
 TEST(Session, LquitAndEndOfInputLeaveTheServerForTheNextClient) {
@@ -282,7 +310,7 @@ TEST(CommandLine, BadOptionsPrintTheUsage) {
   Bench bench;
   for (auto args : {std::vector<std::string>{"-x"}, {"-f"}, {"-b"}}) {
     std::string out = bench.run_client("", 1, args);
-    EXPECT_TRUE(contains(out, "Usage:\nMIRVO [-s] [-f configfile] [-b batchfile]\n"
+    EXPECT_TRUE(contains(out, "Usage:\nMIRVO [-s] [-f configfile] [-b batchfile] [file ...]\n"
                               "'-s' stands for MIRVO Server\n")) << out;
   }
 }
@@ -291,7 +319,9 @@ TEST(CommandLine, NamedConfigFileIsCreatedWhenMissingAndShellFallsBack) {
   Bench bench("Shell = Yes\n");  // the server never runs MirvoShell
   Process& server = bench.start_server();
   std::string out = bench.run_client("STAT\nquit\n", 0, {"-f", "other.cfg"});
-  EXPECT_TRUE(contains(out, "Configuration file not found.\nIt's being created: other.cfg\n")) << out;
+  EXPECT_TRUE(contains(out, "Configuration file not found.\nIt's being created: " + real_path(bench.client_dir()) +
+                                "/other.cfg\n"))
+      << out;
   std::string created = read_file(bench.client_dir() + "/other.cfg");
   EXPECT_TRUE(contains(created, "[MIRVO]\nPort = 378\n")) << created;
   EXPECT_TRUE(contains(created, "Shell = Yes")) << created;
@@ -309,12 +339,16 @@ TEST(CommandLine, SaveWritesTheFileInUseAfterLcdAndSaysWhenItCannot) {
   std::string out = bench.run_client("LCD elsewhere\nHASH OFF\nSAVE\nLQUIT\n", 0, {"-f", "rel.cfg"});
   EXPECT_TRUE(contains(read_file(cli + "/rel.cfg"), "HashMark = No\n")) << read_file(cli + "/rel.cfg");
   EXPECT_FALSE(path_exists(cli + "/elsewhere/rel.cfg"));
+  // The file in use is named by the path SAVE writes, from the start on.
+  EXPECT_TRUE(contains(out, "Configuration file used: " + real_path(cli) + "/rel.cfg\n")) << out;
+  EXPECT_TRUE(contains(out, ">>Settings saved in " + real_path(cli) + "/rel.cfg\n")) << out;
   EXPECT_FALSE(contains(out, "Can't write")) << out;
 
-  // A folder in the place of the file: it cannot be rewritten, and says so.
+  // A folder in the place of the file: it cannot be rewritten, and says why.
   mkdir((cli + "/folder.cfg").c_str(), 0755);
   out = bench.run_client("SAVE\nquit\n", 0, {"-f", "folder.cfg"});
-  EXPECT_TRUE(contains(out, ">>Can't write the configuration file " + real_path(cli) + "/folder.cfg\n")) << out;
+  EXPECT_TRUE(contains(out, ">>Can't write the configuration file " + real_path(cli) + "/folder.cfg (")) << out;
+  EXPECT_FALSE(contains(out, "Settings saved")) << out;
   EXPECT_EQ(wait_for(server, 10), 0) << server.output();
 }
 

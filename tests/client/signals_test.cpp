@@ -133,6 +133,23 @@ TEST(Signals, TerminationDuringATransferStopsItAndLeaves) {
   }
 }
 
+// A server waiting for its next client says which signal ended it: nobody
+// pressed a key.
+TEST(Signals, HangupOrTerminationOfAWaitingServerIsNamed) {
+  for (auto [signal_number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    Bench bench;
+    Process& server = bench.start_server();
+    bench.run_client("LQUIT\n");
+    ASSERT_TRUE(wait_until([&] { return contains(server.output(), LQUIT_LINE); }, 10)) << server.output();
+    kill(server.pid, signal_number);
+    EXPECT_EQ(wait_for(server, 10), 255) << server.output();
+    EXPECT_TRUE(contains(server.output(), std::string("\nWaiting for client ended by ") + name + ".\n"))
+        << server.output();
+    EXPECT_FALSE(contains(server.output(), "interrupted by user")) << server.output();
+  }
+}
+
 // SIGTERM to a server in the middle of a transfer, sending or receiving:
 // the transfer stops and the server ends as on Ctrl-C, with status 255
 // and its port at rest, without waiting for a Return nobody will press.

@@ -134,20 +134,31 @@ TEST(WaitForClientTest, ReturnsWhenTheClientStartsItsBlock) {
   EXPECT_EQ(sv.status, 0) << sv.output;
 }
 
-// A Ctrl-C that came while nobody asked is remembered; the next wait for the
-// client ends the program.
-TEST(WaitForClientTest, RememberedBreakEndsTheWait) {
-  CableBench bench(1, {1, false}, {1, false});
-  int pid = start_end(bench, 'b', {.client = 0}, [] {
-    install_catch_ctrl_c();
-    raise(SIGINT);
-    wait_for_client();
-    return 0;
-  });
-  EndResult end = finish_end(bench, pid);
-  EXPECT_EQ(end.status, 255);
-  EXPECT_EQ(end.output, "\nWaiting for client interrupted by user.\nPress Return to exit.\n");
-  EXPECT_EQ(bench.end('b').control, 0x24);
+// A Ctrl-C, hang-up or termination that came while nobody asked is
+// remembered; the next wait for the client ends the program, saying which.
+TEST(WaitForClientTest, RememberedBreakEndsTheWaitNamingIt) {
+  struct Case {
+    int signal_number;
+    const char* output;
+  } cases[] = {
+      {SIGINT, "\nWaiting for client interrupted by user.\nPress Return to exit.\n"},
+      {SIGTERM, "\nWaiting for client ended by SIGTERM.\n"},
+      {SIGHUP, "\nWaiting for client ended by SIGHUP.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal_number);
+    CableBench bench(1, {1, false}, {1, false});
+    int pid = start_end(bench, 'b', {.client = 0}, [&] {
+      install_catch_ctrl_c();
+      raise(c.signal_number);
+      wait_for_client();
+      return 0;
+    });
+    EndResult end = finish_end(bench, pid);
+    EXPECT_EQ(end.status, 255);
+    EXPECT_EQ(end.output, c.output);
+    EXPECT_EQ(bench.end('b').control, 0x24);
+  }
 }
 
 TEST(UserBreakTest, ReportsEachBreakOnce) {

@@ -107,19 +107,39 @@ TEST(ClientSettings, EachSettingsCommandSendsItsRecord) {
   EXPECT_TRUE(contains(out, "Server machine: scripted/peer\n")) << out;
 }
 
-TEST(ClientHostile, OverlongAnswerEndsTheClient) {
-  Bench bench;
-  Process peer = scripted_server(bench, [] {
-    PEER_CHECK(serve_connection() == 0);
-    wait_for_client();
-    PEER_CHECK(read_word() == M_PWD);
-    PEER_CHECK(offer_length(1000) != 1000);
-    return 0;
-  });
-  std::string out = bench.run_client("pwd\nquit\n", 255);
-  EXPECT_TRUE(contains(out, "Refused a string of 1000 bytes (room for 260).\n")) << out;
-  EXPECT_TRUE(contains(out, "The other side sent a text too long to hold; connection ended.\n")) << out;
-  EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+// A text too long to hold ends the client at once, wherever it comes: it
+// is refused, its sender stops, and nothing more of the exchange follows.
+TEST(ClientHostile, OverlongTextEndsTheClientAtOnce) {
+  struct Case {
+    const char* commands;
+    uint16_t command;
+    bool header;  // the text is a file header's path
+    uint16_t length;
+  } cases[] = {
+      {"pwd\nquit\n", M_PWD, false, 1000},
+      {"GET x\nquit\n", M_GET, true, 301},
+  };
+  for (const Case& c : cases) {
+    Bench bench;
+    Process peer = scripted_server(bench, [&] {
+      PEER_CHECK(serve_connection() == 0);
+      wait_for_client();
+      PEER_CHECK(read_word() == c.command);
+      if (c.header) {
+        char template_[260];
+        PEER_CHECK(receive_string(template_, sizeof template_) == 0);
+        write_word(M_PUT);
+      }
+      PEER_CHECK(offer_length(c.length) != c.length);
+      return 0;
+    });
+    std::string out = bench.run_client(c.commands, 255);
+    std::string refused = "Refused a string of " + std::to_string(c.length) + " bytes (room for 260).\n";
+    EXPECT_TRUE(contains(out, refused)) << c.commands << out;
+    EXPECT_TRUE(contains(out, "The other side sent a text too long to hold; connection ended.\n")) << c.commands << out;
+    EXPECT_FALSE(contains(out, "stopped answering")) << c.commands << out;
+    EXPECT_EQ(wait_for(peer, 10), 0) << peer.output();
+  }
 }
 
 // The names in a folder, sorted.

@@ -9,6 +9,7 @@
 
 #include "config/global.h"
 #include "link/buffers.h"
+#include "link/state.h"
 
 namespace mirvo {
 namespace {
@@ -68,6 +69,27 @@ TEST(Progress, ConsoleTexts) {
       {1, 0, 0, {}, 0, "Receiving empty file dir/file.bin\n"},
   };
   for (const Display& run : runs) EXPECT_EQ(console_of(run), run.expected) << run.size;
+}
+
+// A break that came during a block: the line ends without another step,
+// for the terminal may have echoed "^C" over the last percentage's place.
+TEST(Progress, APendingBreakPrintsNoFurtherStep) {
+  for (int hash : {0, 1}) {
+    reset_display();
+    buffer_len = 51200;
+    hash_mark = hash;
+    ::testing::internal::CaptureStdout();
+    open_copyinfo(1, "dir/file.bin", 160000);
+    update_copyinfo(51200);
+    INT_flag = 1;
+    update_copyinfo(102400);
+    INT_flag = 0;
+    close_copyinfo(10);
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              hash ? "Sending dir/file.bin (4 blocks) .\nSent 102400 of 160000 bytes - incomplete\n"
+                   : "Sending dir/file.bin    \b\b\b32%\nSent 102400 of 160000 bytes - incomplete\n");
+  }
 }
 
 std::vector<std::string> shell_calls;

@@ -536,7 +536,9 @@ TEST(ShellEdit, WithoutAnEditorCommandSaysSo) {
   write_file(shell.local("a.txt"), "text");
   ASSERT_TRUE(shell.start_at(LEFT, "a.txt"));
   shell.keys({"F4"});
-  EXPECT_TRUE(shell.wait_for("Command is not defined."));
+  EXPECT_TRUE(shell.wait_for("No editor is set.")) << shell.screen().text();
+  for (const char* how : {"F9", "Set options", "Path", "Editor setting", "$VISUAL", "$EDITOR"})
+    EXPECT_TRUE(contains(shell.screen().text(), how)) << how << shell.screen().text();
 }
 
 // Which editor F4 runs: the Editor setting when set, else $VISUAL, else
@@ -566,7 +568,7 @@ TEST_P(ShellEditor, F4RunsTheFirstEditorThatIsSet) {
   ASSERT_TRUE(wait_until([&] { return !read_file(tools + "/ran").empty(); }, 20)) << shell.screen().text();
   EXPECT_EQ(read_file(tools + "/ran"), c.expected);
   EXPECT_TRUE(shell.wait_for("F10=LQuit"));
-  EXPECT_FALSE(contains(shell.screen().text(), "Command is not defined."));
+  EXPECT_FALSE(contains(shell.screen().text(), "No editor is set"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ShellEditor,

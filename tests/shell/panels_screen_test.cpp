@@ -258,7 +258,8 @@ TEST(Help, F1ShowsTheKeysAndEnterClosesIt) {
   ASSERT_TRUE(s.start());
   s.screen().keys({"F1"});
   ASSERT_TRUE(s.screen().wait_for_text("Help for MirvoShell user interface:")) << screen_dump(s);
-  EXPECT_TRUE(s.screen().wait_for_text("F20 (Shift+F10) does QUIT for both Client and Server"));
+  EXPECT_TRUE(s.screen().wait_for_text("Shift+F10 does QUIT for both Client and Server"));
+  EXPECT_FALSE(contains(s.screen().text(), "F20")) << screen_dump(s);
   EXPECT_TRUE(s.screen().wait_for_text("[ OK ]"));
   s.screen().keys({"Enter"});
   EXPECT_TRUE(wait_until([&] { return !contains(s.screen().text(), "Help for MirvoShell"); }, 10));
@@ -302,16 +303,21 @@ TEST(Names, AreShownSafelyAndFitted) {
   write_file(s.server_dir() + "/tab\tname", "x");
   write_file(s.server_dir() + "/\xc4\x8d" "aj.txt", "x");
   write_file(s.server_dir() + "/a_very_long_file_name.txt", "x");
+  write_file(s.server_dir() + "/c1\xc2\x9b" "2J", "x");  // C1 in UTF-8
+  write_file(s.server_dir() + "/c1\x9b" "3J", "x");       // C1 as a byte
   ASSERT_TRUE(s.start());
   std::string all;
-  for (int row = FIRST_ROW + 1; row < FIRST_ROW + 5; ++row) all += panel_row(s, 1, row) + "\n";
+  for (int row = FIRST_ROW + 1; row < FIRST_ROW + 7; ++row) all += panel_row(s, 1, row) + "\n";
   // Mark, a 16-column name, the size field and a blank.
   auto shown = [](const std::string& name, int columns) { return " " + name + std::string(16 - columns, ' ') + "         1 "; };
   EXPECT_TRUE(contains(all, shown("a_very_long_~txt", 16))) << all;
   EXPECT_TRUE(contains(all, shown("bad?[31mred", 11))) << all;
   EXPECT_TRUE(contains(all, shown("tab?name", 8))) << all;
   EXPECT_TRUE(contains(all, shown("\xc4\x8d" "aj.txt", 7))) << all;
+  EXPECT_TRUE(contains(all, shown("c1?2J", 5))) << all;
+  EXPECT_TRUE(contains(all, shown("c1?3J", 5))) << all;
   EXPECT_FALSE(contains(s.screen().text(), "\x1b")) << all;
+  EXPECT_FALSE(contains(s.screen().text(), "\x9b")) << all;
 }
 
 // Tab moves the activity: the reverse title and the only cursor bar go to
