@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/inotify.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -226,13 +225,12 @@ void VirtualCable::quiet(uint8_t status) {
     quiet_since_ns_ = now;
     return;
   }
-  if (now - quiet_since_ns_ < QUIET_POLL_NS) {
-    // A few microseconds of silence already: on a crowded processor the
-    // other end may be waiting for this one. Yielding costs one system
-    // call when nobody waits, and a phase on a quiet machine never gets here.
-    sched_yield();
-    return;
-  }
+  // Spin on, without yielding: a scheduler that orders by virtual deadlines
+  // moves a yielding task's deadline a whole slice later at every yield, so
+  // beside a busy process on its processor a waiter that yielded between
+  // polls ran a few milliseconds a second, and the other end's Timeout ran
+  // out. Sleeping on the doorbell hands the processor over instead.
+  if (now - quiet_since_ns_ < QUIET_POLL_NS) return;
   if (++naps_ % SIZE_CHECK_EVERY == 0) {
     const std::string why = trouble(false);
     if (!why.empty()) errexit(why.c_str());

@@ -140,7 +140,7 @@ inline uint8_t read_register(bool mirvo, const EndView& e, const EndView& p, uin
 // sleeps on a quiet machine; on a busy one the sleeper gives its processor to
 // the other end and is woken by that end's next write. The clock is read
 // only every CLOCK_EVERY quiet polls.
-constexpr int64_t QUIET_POLL_NS = 50'000;
+constexpr int64_t QUIET_POLL_NS = 10'000;
 constexpr long NAP_NS = 900'000;  // under 1 ms even with the kernel's timer slack
 constexpr uint32_t CLOCK_EVERY = 64;
 
