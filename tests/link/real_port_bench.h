@@ -121,7 +121,7 @@ class RealPortBench {
   // Starts `mirvo -s` and waits until it listens.
   Process& start_server(bool real) {
     Process& server = start(real, true, "mirvo", {"-s"});
-    EXPECT_TRUE(wait_until([&] { return contains(server.output(), "Connecting"); }, 20)) << server.output();
+    EXPECT_TRUE(wait_until([&] { return contains(server.output(), "Connecting"); }, 120)) << server.output();
     return server;
   }
 

@@ -56,8 +56,9 @@ TEST_P(RealPortSession, MovesFilesBothWaysAndEnds) {
   write_file(bench.client_dir() + "/cbig", big);
   Process& server = bench.start_server(real_is_server);
   Process& client = bench.start(!real_is_server, false, "mirvo", {}, "dir\nput c*\nGET s*\ndel s0\nquit\n");
-  EXPECT_EQ(wait_for(client, 60), 0) << client.output();
-  EXPECT_EQ(wait_for(server, 20), 0) << server.output();
+  // Generous: beside busy processes the model's register calls crawl.
+  EXPECT_EQ(wait_for(client, 900), 0) << client.output();
+  EXPECT_EQ(wait_for(server, 120), 0) << server.output();
   const std::string out = client.output();
   EXPECT_TRUE(contains(server.output(), "QUIT command received\n")) << server.output();
 

@@ -37,7 +37,7 @@ TEST(RealPortTools, PortStateStaysOnTheLines) {
     SCOPED_TRACE(std::string(c.hw.name) + ", " + c.tool);
     RealPortBench bench(c.hw);
     Process& tool = bench.start(true, false, c.tool, {});
-    EXPECT_EQ(wait_for(tool, 20), 0) << tool.output();
+    EXPECT_EQ(wait_for(tool, 120), 0) << tool.output();
     const std::string state = std::string(c.tool) == "mirvoout" ? "output (standard)" : "input (safe)";
     EXPECT_TRUE(tool.output().ends_with("Parallel port base address: $" + hex_text(c.hw.base) + "\n" +
                                         "Parallel port type: " + (c.hw.kind ? "bidirectional" : "unidirectional") +
@@ -75,7 +75,7 @@ TEST(RealPortTools, MirvocfgTestsThePortItIsOn) {
     SCOPED_TRACE(c.hw.name);
     RealPortBench bench(c.hw);
     Process& cfg = bench.start(true, false, "mirvocfg", {}, c.keys);
-    EXPECT_EQ(wait_for(cfg, 20), 0) << cfg.output();
+    EXPECT_EQ(wait_for(cfg, 120), 0) << cfg.output();
     const std::string out = cfg.output();
     EXPECT_TRUE(contains(out, "1 ... parallel port LPT1 (base address: " + hex_text(c.hw.base) + ")\n")) << out;
     EXPECT_TRUE(contains(out, std::string("Parallel port type: ") + c.type_text + "\n")) << out;

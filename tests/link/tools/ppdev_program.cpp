@@ -63,6 +63,12 @@ void report_interrupts() {
 
 }  // namespace
 
+// The model of the kernel's driver this process runs on; outside the
+// unnamed namespace, so that the store to it stays and the leak checker
+// finds the model still held.
+extern mirvo::testing::FakeKernel* the_kernel;
+mirvo::testing::FakeKernel* the_kernel = nullptr;
+
 int main(int argc, char** argv) {
   using namespace mirvo;
   const std::string root = env("FAKE_PARPORT_ROOT");
@@ -81,9 +87,10 @@ int main(int argc, char** argv) {
   port.keep_log = false;
   port.cable = env("FAKE_PARPORT_CABLE");
   port.end = env("FAKE_PARPORT_END") == "b" ? 'b' : 'a';
-  // Lives to the end of the process: the programs end through exit.
-  auto* kernel = new testing::FakeKernel(port);
-  if (!kernel->ready()) return 120;
+  // Lives to the end of the process: the programs end through exit. Held
+  // by a global, so that the leak checker sees it as still in use.
+  the_kernel = new testing::FakeKernel(port);
+  if (!the_kernel->ready()) return 120;
   std::atexit(report_interrupts);
 
   const char* slash = std::strrchr(argv[0], '/');
