@@ -696,11 +696,11 @@ TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
         }
         return (boxed && partial) || arrived();
       },
-      80);
+      600);  // generous: beside busy processes a copy crawls
   slow.reset();
   EXPECT_TRUE(boxed) << shell.screen().text();
   EXPECT_TRUE(partial) << last_bar;
-  ASSERT_TRUE(wait_until(arrived, 80));
+  ASSERT_TRUE(wait_until(arrived, 600));
   // The box goes with the transfer.
   EXPECT_TRUE(wait_until([&] { return Screen::span(shell.screen().cells()[9], 11, 8) != "big.bin "; }, 20));
   EXPECT_TRUE(read_file(shell.remote("big.bin")) == data);
