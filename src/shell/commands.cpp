@@ -416,6 +416,19 @@ bool onto_itself(Panel& panel, EntryOperation operation, const std::vector<int>&
   return may_overwrite && same_folder_as_server();
 }
 
+// Before a copy or move of a selection from a listing that may be cut:
+// the folder may hold more than the selection shows, so the user agrees to
+// the listed entries alone. True to go on.
+bool cut_listing_agreed(Panel& panel, const char* verb, const std::vector<int>& chosen) {
+  if (panel.cut == LISTING_WHOLE) return true;
+  const int count = static_cast<int>(chosen.size());
+  const bool all = count >= panel.count - 1;
+  std::string question = "Only the " + std::to_string(count) + (all ? " listed" : " selected") +
+                         (count == 1 ? " entry is " : " entries are ") + verb + "; the listing may be cut at " +
+                         (panel.cut == LISTING_FULL ? "DirectoryLines" : "the server's ~510 entries") + ".";
+  return MessageBox(question.c_str(), mb_type(MB_SET_OKCANCEL, 0)) == MB_OK;
+}
+
 }  // namespace
 
 void process_entries(Panel& panel, EntryOperation operation) {
@@ -424,6 +437,16 @@ void process_entries(Panel& panel, EntryOperation operation) {
   const bool selection = std::any_of(panel.selected, panel.selected + panel.count, [](int s) { return s != 0; });
   const std::vector<int> chosen = chosen_entries(panel);
   if (chosen.empty()) {
+    vypis_podpis(panel);
+    return;
+  }
+  if (operation != mazat && in_drive_list(panel.remote ? left : right)) {
+    // The server would take its previous folder, which no panel shows.
+    tell("Choose a folder on the other side first");
+    vypis_podpis(panel);
+    return;
+  }
+  if (selection && operation != mazat && !cut_listing_agreed(panel, verb, chosen)) {
     vypis_podpis(panel);
     return;
   }
