@@ -96,17 +96,14 @@ struct BoxShape {
   std::vector<std::string> lines;
 };
 
-// The shape of a box for `text`, at least `least` columns wide (its
-// buttons), with the text's lines between the top border and the three
-// rows under them (a blank row, the buttons or the field, the border): at
-// most MAX_BOX_WIDTH columns and the screen's width, the text wrapped to
-// that, and cut to the rows the screen leaves, its last row then saying
-// how many more there are.
+// The shape of a box for `text`: as wide as the text and 4, at least
+// `least` columns (its buttons), at most MAX_BOX_WIDTH and the screen's
+// width; the text wrapped to that, its lines between the top border and
+// three rows (a blank row, the buttons or the field, the border), cut to
+// the rows the screen leaves, the last row then saying how many more.
 BoxShape box_shape(std::string_view text, int least) {
   BoxShape shape;
-  int widest = 0;
-  for (const std::string& part : wrap_text(text, MAX_BOX_WIDTH - 4)) widest = std::max(widest, columns_of(part));
-  shape.width = std::min({std::max(widest + 4, least), MAX_BOX_WIDTH, COLS});
+  shape.width = std::min({std::max(columns_of(text) + 4, least), MAX_BOX_WIDTH, COLS});
   shape.lines = wrap_text(text, std::max(shape.width - 4, 1));
   const int room = std::max(LINES - 4, 1);
   if (static_cast<int>(shape.lines.size()) > room) {

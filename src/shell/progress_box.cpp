@@ -388,8 +388,11 @@ int ask_over_work(const char* text, int type) {
   // The box would show around the question, and its figures stand still meanwhile.
   if (ppancent != nullptr) hide_panel(ppancent);
   update_panels();
+  const int size_seen = resize_count();
   int answer = MessageBox(text, type);
-  if (ppancent != nullptr) {
+  if (ppancent != nullptr && size_seen != resize_count()) {
+    open_box();  // centred for the size the screen has now
+  } else if (ppancent != nullptr) {
     show_panel(ppancent);
     draw();
   }
