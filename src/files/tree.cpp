@@ -331,10 +331,12 @@ int delete_matching(const char* dir, const char* pattern) {
       int r = delete_matching(entry->path, "*");
       if (r != 0) result = r;
       remove_leftovers_in(entry->path);  // unlisted, they would keep the folder
-      rmdir(entry->path);
+      if (rmdir(entry->path) == 0 && shell_count_deleted != nullptr) shell_count_deleted();
     } else if (unlink(entry->path) != 0) {
       outcome_missed(without_dot_slash(entry->path), std::string("can not be deleted: ") + std::strerror(errno));
       result = -1;
+    } else if (shell_count_deleted != nullptr) {
+      shell_count_deleted();
     }
   }
   scan_close(scan.get());

@@ -21,6 +21,7 @@ void (*shell_open_copyinfo)(const char* path, uint32_t size) = nullptr;
 void (*shell_update_copyinfo)(uint32_t pos) = nullptr;
 void (*shell_close_copyinfo)() = nullptr;
 void (*shell_count_copyinfo)(uint32_t size) = nullptr;
+void (*shell_count_deleted)() = nullptr;
 
 bool shell_window_up() { return shell && shell_screen_up; }
 

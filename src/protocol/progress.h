@@ -25,6 +25,9 @@ extern void (*shell_close_copyinfo)();
 // MirvoShell's count of the files of a copy: told of every file whose
 // display opens while its window is up, an empty one included.
 extern void (*shell_count_copyinfo)(uint32_t size);
+// MirvoShell's count of a delete on this side: told of every entry it
+// removed, the files and folders inside a folder included.
+extern void (*shell_count_deleted)();
 
 // True when transfer output belongs to MirvoShell rather than the console:
 // the Shell setting is on and the shell's screen is up.

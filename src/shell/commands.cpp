@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -234,7 +235,7 @@ int remove_one(const char* path, const struct stat*, int, struct FTW*) {
 int ask_overwrite(const char* path) {
   if (viewing_copy) return 0;
   std::string question = "File '" + std::string(path) + "' already exists. Do you want to overwrite it?";
-  switch (MessageBox(question.c_str(), mb_type(MB_SET_YESNOCANCEL, 0))) {
+  switch (ask_over_work(question.c_str(), mb_type(MB_SET_YESNOCANCEL, 0))) {
     case MB_YES:
       return 1;
     case MB_NO:
@@ -375,6 +376,15 @@ std::string failure_report(const char* name, const char* verb, int failed, int h
 
 namespace {
 
+// The entries the last operation handled, each once: a file a move copied
+// and then could not delete is one entry, not two.
+int entries_handled() {
+  std::set<std::string> paths(outcome_declines().begin(), outcome_declines().end());
+  for (const Arrived& a : outcome_arrivals()) paths.insert(a.path);
+  for (const Missed& m : outcome_misses()) paths.insert(m.path);
+  return static_cast<int>(paths.size());
+}
+
 // The entries an operation acts on: the selected ones, or else the one
 // under the cursor (none when that is "..", after saying why).
 std::vector<int> chosen_entries(Panel& panel) {
@@ -390,19 +400,22 @@ std::vector<int> chosen_entries(Panel& panel) {
 }
 
 // Starts the progress box's work over `chosen`: a copy or move counts the
-// files and bytes the panels and a scan of this computer's folders know.
+// files and bytes the panels and a scan of this computer's folders know; a
+// delete counts what goes as it goes.
 std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
   std::vector<EntryPlan> plans(chosen.size());
+  if (operation == mazat) {
+    work_begin_delete(static_cast<int>(chosen.size()), panel.remote != 0);
+    return plans;
+  }
   int64_t files = 0;
   uint64_t bytes = 0;
   int unknown = 0;
-  if (operation != mazat) {
-    for (size_t k = 0; k < chosen.size(); ++k) {
-      plans[k] = plan_entry(panel, chosen[k]);
-      files += plans[k].files;
-      bytes += plans[k].bytes;
-      if (!plans[k].known) ++unknown;
-    }
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    plans[k] = plan_entry(panel, chosen[k]);
+    files += plans[k].files;
+    bytes += plans[k].bytes;
+    if (!plans[k].known) ++unknown;
   }
   work_begin(static_cast<int>(chosen.size()), files, bytes, unknown);
   return plans;
@@ -421,6 +434,19 @@ bool onto_itself(Panel& panel, EntryOperation operation, const std::vector<int>&
   return may_overwrite && same_folder_as_server();
 }
 
+// Before a copy or move of a selection from a listing that may be cut:
+// the folder may hold more than the selection shows, so the user agrees to
+// the listed entries alone. True to go on.
+bool cut_listing_agreed(Panel& panel, const char* verb, const std::vector<int>& chosen) {
+  if (panel.cut == LISTING_WHOLE) return true;
+  const int count = static_cast<int>(chosen.size());
+  const bool all = count >= panel.count - 1;
+  std::string question = "Only the " + std::to_string(count) + (all ? " listed" : " selected") +
+                         (count == 1 ? " entry is " : " entries are ") + verb + "; the listing may be cut at " +
+                         (panel.cut == LISTING_FULL ? "DirectoryLines" : "the server's ~510 entries") + ".";
+  return MessageBox(question.c_str(), mb_type(MB_SET_OKCANCEL, 0)) == MB_OK;
+}
+
 }  // namespace
 
 void process_entries(Panel& panel, EntryOperation operation) {
@@ -429,6 +455,16 @@ void process_entries(Panel& panel, EntryOperation operation) {
   const bool selection = std::any_of(panel.selected, panel.selected + panel.count, [](int s) { return s != 0; });
   const std::vector<int> chosen = chosen_entries(panel);
   if (chosen.empty()) {
+    vypis_podpis(panel);
+    return;
+  }
+  if (operation != mazat && in_drive_list(panel.remote ? left : right)) {
+    // The server would take its previous folder, which no panel shows.
+    tell("Choose a folder on the other side first");
+    vypis_podpis(panel);
+    return;
+  }
+  if (selection && operation != mazat && !cut_listing_agreed(panel, verb, chosen)) {
     vypis_podpis(panel);
     return;
   }
@@ -459,6 +495,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     int j = chosen[k];
     if (work_check_stop()) break;
     work_entry(plans[k]);
+    if (operation == mazat) work_deleting(vyjisti_jmeno(panel, j));
     names_before = names_taken();
     result = run(j);
     work_entry_done();
@@ -469,8 +506,8 @@ void process_entries(Panel& panel, EntryOperation operation) {
     while (result < 0) {
       std::string question = "An error occurred with '" + std::string(vyjisti_jmeno(panel, j)) + "'.\n" +
                              failure_report(vyjisti_jmeno(panel, j), verb, static_cast<int>(outcome_misses().size()),
-                                            outcome_handled(), outcome_misses());
-      int answer = MessageBox(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
+                                            entries_handled(), outcome_misses());
+      int answer = ask_over_work(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
       if (answer == MB_RETRY) {
         work_entry(plans[k]);
         result = run(j);
@@ -485,7 +522,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
         return;
       }
     }
-    handled += std::max(outcome_handled(), 1);
+    handled += std::max(entries_handled(), 1);
     if (result < 0) {
       ++failed_entries;
       misses.insert(misses.end(), outcome_misses().begin(), outcome_misses().end());
@@ -507,7 +544,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     if (result != 0 && !outcome_misses().empty()) {
       prekresli_stranku(panel);
       tell(failure_report(vyjisti_jmeno(panel, panel.cursor), verb, static_cast<int>(outcome_misses().size()),
-                          outcome_handled(), outcome_misses())
+                          entries_handled(), outcome_misses())
                .c_str());
     }
   } else if (failed_entries > 1) {

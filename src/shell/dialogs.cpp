@@ -90,22 +90,30 @@ int columns_of(std::string_view text) {
 int box_row(int height, int lift) { return std::max((LINES - height - lift) / 2, 0); }
 int box_column(int width) { return std::max((COLS - width) / 2, 0); }
 
-// After a new terminal size: gives the box its full size again (the
-// library may have cut it to the old screen), centres it, and clears it
-// for a full redraw, border included. Returns false while it cannot be put
-// whole on the screen; it then stays as it is.
-bool follow_size(WINDOW* window, PANEL* panel, int height, int width, int lift) {
-  if (height > LINES || width > COLS) return false;
-  if (getmaxy(window) != height || getmaxx(window) != width) {
-    // Moved into room first, so the full size fits where it stands.
-    move_panel(panel, 0, 0);
-    wresize(window, height, width);
+// A box's size and the lines of its text as they fit the screen.
+struct BoxShape {
+  int width = 0, height = 0;
+  std::vector<std::string> lines;
+};
+
+// The shape of a box for `text`: as wide as the text and 4, at least
+// `least` columns (its buttons), at most MAX_BOX_WIDTH and the screen's
+// width; the text wrapped to that, its lines between the top border and
+// three rows (a blank row, the buttons or the field, the border), cut to
+// the rows the screen leaves, the last row then saying how many more.
+BoxShape box_shape(std::string_view text, int least) {
+  BoxShape shape;
+  shape.width = std::min({std::max(columns_of(text) + 4, least), MAX_BOX_WIDTH, COLS});
+  shape.lines = wrap_text(text, std::max(shape.width - 4, 1));
+  const int room = std::max(LINES - 4, 1);
+  if (static_cast<int>(shape.lines.size()) > room) {
+    const size_t kept = static_cast<size_t>(room - 1);
+    const std::string more = "and " + std::to_string(shape.lines.size() - kept) + " more";
+    shape.lines.resize(kept);
+    shape.lines.push_back(more);
   }
-  move_panel(panel, box_row(height, lift), box_column(width));
-  wattrset(window, A_NORMAL);
-  werase(window);
-  box(window, 0, 0);
-  return true;
+  shape.height = static_cast<int>(shape.lines.size()) + 4;
+  return shape;
 }
 
 // A box window with its panel and the single-line border, or null when the
@@ -232,8 +240,16 @@ int FormatTextToBox(char* text, int width) {
 
 std::vector<std::string> wrap_text(std::string_view text, int width) {
   std::vector<std::string> lines;
-  for (const Piece& piece : wrap_pieces(text, width, false))
-    lines.emplace_back(text.substr(piece.begin, piece.end - piece.begin));
+  // Each line of the text on its own: one that fits would otherwise keep
+  // its newline, which the screen shows as a "?".
+  for (size_t start = 0;;) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view part = text.substr(start, end - start);
+    for (const Piece& piece : wrap_pieces(part, width, false))
+      lines.emplace_back(part.substr(piece.begin, piece.end - piece.begin));
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
   return lines;
 }
 
@@ -249,36 +265,43 @@ int MessageBox(const char* text, int type) {
 
   int labels = 0;
   for (int i = 0; i < buttons.count; ++i) labels += static_cast<int>(std::strlen(buttons.buttons[i].label));
-  int width = std::max(columns_of(text) + 4, labels + 2 * buttons.count + 2);
-  width = std::min(width, MAX_BOX_WIDTH);
-  const std::vector<std::string> lines = wrap_text(text, width - 4);
-  const int count = static_cast<int>(lines.size());
-  const int height = count + 4;
   constexpr int LIFT = 1;  // a message box stands one row higher than an edit box
-
-  pwinalert = open_box(height, width, LIFT, &ppanalert);
-  if (pwinalert == nullptr) return 0;
-  draw_lines(pwinalert, lines, width - 4);
-
+  BoxShape shape;
   int columns[3];
-  int gap = (width - labels) / (buttons.count + 1);
-  for (int i = 0, column = gap; i < buttons.count; ++i) {
-    columns[i] = column;
-    column += static_cast<int>(std::strlen(buttons.buttons[i].label)) + gap;
-  }
+  WINDOW* own = nullptr;
+  PANEL* own_panel = nullptr;
+  // Opens the box for the screen's present size in place of the one open;
+  // false (the old one kept) when the screen has no room for it.
+  auto place = [&] {
+    BoxShape next = box_shape(text, labels + 2 * buttons.count + 2);
+    if (next.height > LINES || next.width > COLS || next.width < labels + buttons.count + 1) return false;
+    PANEL* panel = nullptr;
+    WINDOW* window = open_box(next.height, next.width, LIFT, &panel);
+    if (window == nullptr) return false;
+    if (own != nullptr) close_box(own, own_panel);
+    pwinalert = own = window;
+    ppanalert = own_panel = panel;
+    shape = next;
+    draw_lines(pwinalert, shape.lines, shape.width - 4);
+    int gap = (shape.width - labels) / (buttons.count + 1);
+    for (int i = 0, column = gap; i < buttons.count; ++i) {
+      columns[i] = column;
+      column += static_cast<int>(std::strlen(buttons.buttons[i].label)) + gap;
+    }
+    return true;
+  };
+  if (!place()) return 0;
 
   int current = type >> 4;
   if (current < 0 || current >= buttons.count) current = 0;
   int chosen = -1;
   int size_seen = resize_count();
   for (int failed = 0; chosen < 0 && failed < MAX_FAILED_READS;) {
-    if (size_seen != resize_count() && follow_size(pwinalert, ppanalert, height, width, LIFT)) {
-      size_seen = resize_count();
-      draw_lines(pwinalert, lines, width - 4);
-    }
+    if (size_seen != resize_count() && place()) size_seen = resize_count();
+    const int row = static_cast<int>(shape.lines.size()) + 2;
     for (int i = 0; i < buttons.count; ++i) {
       if (i == current) wattron(pwinalert, A_REVERSE);
-      mvwaddstr(pwinalert, count + 2, columns[i], buttons.buttons[i].label);
+      mvwaddstr(pwinalert, row, columns[i], buttons.buttons[i].label);
       wattroff(pwinalert, A_REVERSE);
     }
     update_panels();
@@ -303,7 +326,7 @@ int MessageBox(const char* text, int type) {
           if (buttons.buttons[i].hot == letter) chosen = i;
     }
   }
-  close_box(pwinalert, ppanalert);
+  close_box(own, own_panel);
   pwinalert = nullptr;
   ppanalert = nullptr;
   return chosen < 0 ? 0 : buttons.buttons[chosen].value;
@@ -328,27 +351,33 @@ int EditBox(const char* title, const char* prompt, char* buffer, int size) {
   std::memcpy(work.get(), buffer, length);
   work[length] = '\0';
 
-  int width = std::min(std::max(columns_of(prompt), columns_of(std::string_view(work.get(), length))) + 4,
-                       MAX_BOX_WIDTH);
-  const std::vector<std::string> lines = wrap_text(prompt, width - 4);
-  const int count = static_cast<int>(lines.size());
-  const int height = count + 4;
   constexpr int LIFT = 0;
+  const int least = columns_of(std::string_view(work.get(), length)) + 4;
   PANEL* panel = nullptr;
-  WINDOW* window = open_box(height, width, LIFT, &panel);
-  if (window == nullptr) return 0;
-  auto draw_frame_text = [&] {
+  WINDOW* window = nullptr;
+  int row = 0, field = 0;
+  // Opens the box for the screen's present size in place of the one open;
+  // false (the old one kept) when the screen has no room for it.
+  auto place = [&] {
+    BoxShape shape = box_shape(prompt, least);
+    if (shape.height > LINES || shape.width > COLS || shape.width < 5) return false;
+    PANEL* next_panel = nullptr;
+    WINDOW* next = open_box(shape.height, shape.width, LIFT, &next_panel);
+    if (next == nullptr) return false;
+    if (window != nullptr) close_box(window, panel);
+    window = next;
+    panel = next_panel;
     if (title != nullptr && title[0] != '\0') {
       wattron(window, A_REVERSE);
-      mvwaddstr(window, 0, 2, screen_text(title, width - 4).c_str());
+      mvwaddstr(window, 0, 2, screen_text(title, shape.width - 4).c_str());
       wattroff(window, A_REVERSE);
     }
-    draw_lines(window, lines, width - 4);
+    draw_lines(window, shape.lines, shape.width - 4);
+    row = static_cast<int>(shape.lines.size()) + 2;
+    field = std::min(size, shape.width - 4);
+    return true;
   };
-  draw_frame_text();
-
-  const int row = count + 2;
-  const int field = std::min(size, width - 4);
+  if (!place()) return 0;
   curs_set(original_cursor);
   int position = 0;
   int first = 0;  // the byte of the first character shown: the field scrolls sideways
@@ -356,10 +385,7 @@ int EditBox(const char* title, const char* prompt, char* buffer, int size) {
   int result = -1;
   int size_seen = resize_count();
   for (int failed = 0; result < 0 && failed < MAX_FAILED_READS;) {
-    if (size_seen != resize_count() && follow_size(window, panel, height, width, LIFT)) {
-      size_seen = resize_count();
-      draw_frame_text();
-    }
+    if (size_seen != resize_count() && place()) size_seen = resize_count();
     // The cursor stays inside the field: the text scrolls under it, and the
     // field shows as much of the text as it can before the cursor.
     std::string_view text(work.get(), length);

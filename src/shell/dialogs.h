@@ -47,15 +47,17 @@ extern PANEL* ppanalert;
 int FormatTextToBox(char* text, int width);
 
 // The lines `text` wraps into at `width` columns, as FormatTextToBox makes
-// them, except that a hard cut loses nothing: the over-long word goes on
-// in the next line. The boxes show these.
+// them, except that a hard cut loses nothing (the over-long word goes on
+// in the next line) and that a newline always ends a line, even in a text
+// that fits whole. The boxes show these.
 std::vector<std::string> wrap_text(std::string_view text, int width);
 
 // Writes `n` blanks at (`row`, `column`) of `window` with its current
 // attributes.
 void display_N_spaces(WINDOW* window, int row, int column, int n);
 
-// Shows `text` (wrapped, at most 60 columns wide) with the buttons of
+// Shows `text` (wrapped, at most 60 columns and the screen wide; lines the
+// screen has no rows for give way to a last one "and N more") with the buttons of
 // `type` (see mb_type; an index out of range highlights the first), waits
 // for a choice and removes the box. Tab and Right move the highlight on,
 // Left back, both wrapping; Enter takes the highlighted button; a button's

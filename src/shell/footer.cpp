@@ -54,7 +54,15 @@ std::string totals_footer(const std::string& text, int width) {
   return screen_text(line, width);
 }
 
-std::string selected_footer(long kb, int count, int width) {
+std::string selected_footer(long kb, int count, int width, const char* limit) {
+  if (limit != nullptr)
+    return first_fitting({format("%6ld kB in %4d selected %s, maybe cut: %s", kb, count, files(count), limit),
+                          format("%ld kB in %d selected, maybe cut: %s", kb, count, limit),
+                          format("%ldk %d sel., maybe cut: %s", kb, count, limit),
+                          format("%ld kB in %d selected, maybe cut", kb, count),
+                          format("%ldk %d sel., maybe cut", kb, count), format("%ldk %d sel, cut?", kb, count),
+                          format("%ldk %d sel", kb, count)},
+                         width);
   return first_fitting({format("%6ld kB in %4d selected %s", kb, count, files(count)),
                         format("%ld kB in %d selected %s", kb, count, files(count)),
                         format("%ld kB in %d selected", kb, count), format("%ld kB, %d sel.", kb, count),

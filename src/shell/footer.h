@@ -14,8 +14,10 @@ namespace mirvo {
 // whose figures alone do not fit, is cut at `width`.
 std::string totals_footer(const std::string& text, int width);
 
-// The footer for `count` selected entries of `kb` kB together.
-std::string selected_footer(long kb, int count, int width);
+// The footer for `count` selected entries of `kb` kB together; when the
+// listing may be cut by `limit` (not null), the footer says so too, its
+// figures first.
+std::string selected_footer(long kb, int count, int width, const char* limit = nullptr);
 
 // The footer for a listing of `files` entries that may be cut short by
 // `limit` (the setting or bound that cut it).

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -103,9 +105,10 @@ constexpr ShellItem SHELL_MENU[] = {
     {"Always overwrite", MC_OVERWRITE, 4},  // 22
     {nullptr, 0, 4},                        // 23
     {"Smooth scrolling", MC_SMOOTH, 4},     // 24
-    {"Path to viewer", MC_VIEWER, 4},       // 25
-    {"Path to editor", MC_EDITOR, 4},       // 26
-    {"Path to TMP", MC_TEMP, 4},            // 27
+    {"DirectoryLines", MC_DIRLINES, 4},     // 25
+    {"Path to viewer", MC_VIEWER, 4},       // 26
+    {"Path to editor", MC_EDITOR, 4},       // 27
+    {"Path to TMP", MC_TEMP, 4},            // 28
 };
 constexpr int SHELL_MENU_ITEMS = sizeof SHELL_MENU / sizeof SHELL_MENU[0];
 
@@ -138,6 +141,22 @@ const PathBox PATH_BOXES[] = {
     {MC_EDITOR, "External Editor", "Enter path to external text editor", path_to_editor},
     {MC_TEMP, "Temporary place", "Enter path to folder for temporary files", path_to_temp},
 };
+
+// Asks for a new DirectoryLines; a number out of its range is refused with a
+// box and changes nothing.
+void edit_directory_lines() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(dirbuf_lines));
+  if (!EditBox("DirectoryLines", "Entries a listing holds at most (1 to 32767)", text, sizeof text)) return;
+  char* end = nullptr;
+  long lines = std::strtol(text, &end, 10);
+  while (end != nullptr && *end == ' ') ++end;
+  if (end == text || end == nullptr || *end != '\0' || lines < 1 || lines > static_cast<long>(MAX_DIRECTORY_LINES)) {
+    MessageBox("DirectoryLines must be a number from 1 to 32767.", MB_SET_OK);
+    return;
+  }
+  dirbuf_lines = static_cast<int16_t>(lines);
+}
 
 // Writes both sections of the configuration file with the settings in force.
 void save_settings() {
@@ -372,9 +391,16 @@ int interakce_menu() {
   int command = show_menu(pmenu, 0, 0);
   for (const PathBox& box : PATH_BOXES)
     if (command == box.command) EditBox(box.title, box.prompt, box.setting, PATH_BUF);
+  if (command == MC_DIRLINES) edit_directory_lines();
   settings_from_marks(pmenu, command);
   if (command == MC_SAVE) save_settings();
   if (!(record_settings() == before)) send_parameters();
+  // The panels hold a listing of DirectoryLines entries: their buffers
+  // follow it, and the caller reads them again.
+  if (record_settings().directory_lines != before.directory_lines) {
+    resize_panel_buffers(left);
+    resize_panel_buffers(right);
+  }
   const int now[] = {vypisovat_delku, vypisovat_datum, vypisovat_cas};
   // Another column set changes the name width of every row.
   if (!std::equal(columns, columns + 3, now)) {

@@ -111,6 +111,7 @@ enum : int {
   MC_TEMP = 304,
   MC_CHECKSUM = 306,
   MC_OVERWRITE = 307,
+  MC_DIRLINES = 308,
 };
 
 // Builds the shell's menu once (kept in pmenu).

@@ -120,6 +120,11 @@ int page_rows() { return LINES - 8; }
 char* entry_at(Panel& panel, int index) { return panel.entries + index * ENTRY_LEN; }
 bool is_directory_entry(Panel& panel, int index) { return entry_at(panel, index)[105] == '<'; }
 
+const char* cut_limit(const Panel& panel) {
+  if (panel.cut == LISTING_WHOLE) return nullptr;
+  return panel.cut == LISTING_FULL ? "DirectoryLines" : "server max ~510";
+}
+
 bool panel_shown(const Panel& panel) { return panel.window != nullptr && screen_started(); }
 
 void inicializace_okna(Panel& panel, int side, int remote) {
@@ -139,6 +144,30 @@ void inicializace_okna(Panel& panel, int side, int remote) {
   panel.cursor_shown = 0;
   vypis_titulek(panel);
   nacti_obsah_s_cestou(panel);
+}
+
+void resize_panel_buffers(Panel& panel) {
+  if (panel.entries == nullptr) return;
+  size_t lines = static_cast<size_t>(listing_lines()) + 2;
+  if (lines * ENTRY_LEN == capacity[panel.side]) return;
+  char* entries = new char[lines * ENTRY_LEN + 1]();
+  int* selected = new int[lines]();
+  size_t kept = std::min(lines * ENTRY_LEN, capacity[panel.side]);
+  std::memcpy(entries, panel.entries, kept);
+  std::memcpy(selected, panel.selected, kept / ENTRY_LEN * sizeof(int));
+  delete[] panel.entries;
+  delete[] panel.selected;
+  panel.entries = entries;
+  panel.selected = selected;
+  capacity[panel.side] = lines * ENTRY_LEN;
+  // The last line holds the footer text until the panel is read again.
+  if (static_cast<size_t>(panel.count) + 1 > lines) {
+    panel.count = static_cast<int>(lines) - 1;
+    footer_text(panel)[0] = '\0';
+    if (panel.names.size() > static_cast<size_t>(panel.count)) panel.names.resize(panel.count);
+  }
+  panel.cursor = std::min(panel.cursor, std::max(panel.count - 1, 0));
+  panel.top = std::min(panel.top, panel.cursor);
 }
 
 void nacti_obsah_s_cestou(Panel& panel) {
@@ -299,13 +328,14 @@ void vypis_podpis(Panel& panel) {
   std::string shown;
   attr_t attr = A_NORMAL;
   if (chosen > 0) {
-    shown = selected_footer(static_cast<long>((sum + 1023) / 1024), chosen, width);
+    // A selection of a cut listing may leave out what the folder holds beyond it.
+    shown = selected_footer(static_cast<long>((sum + 1023) / 1024), chosen, width, cut_limit(panel));
     attr = use_colors ? COLOR_PAIR(PAIR_SELECTED) : A_BOLD;
   } else {
     attr = use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL;
     // A cut listing's totals would pass for the folder's: say it may be cut.
     if (panel.cut != LISTING_WHOLE)
-      shown = cut_footer(panel.count - 1, panel.cut == LISTING_FULL ? "DirectoryLines" : "server max ~510", width);
+      shown = cut_footer(panel.count - 1, cut_limit(panel), width);
     else
       shown = totals_footer(footer_text(panel), width);
   }

@@ -51,6 +51,10 @@ bool is_directory_entry(Panel& panel, int index);
 // Allocates the panel's buffers for the current DirectoryLines, sets its
 // fields, writes its title and loads the side's current directory.
 void inicializace_okna(Panel& panel, int side, int remote);
+// Gives the panel's buffers room for the DirectoryLines now in force,
+// keeping what they hold as far as it fits; the caller then reads the
+// panel again.
+void resize_panel_buffers(Panel& panel);
 // Asks the panel's side for its current directory and loads it.
 void nacti_obsah_s_cestou(Panel& panel);
 // Loads the directory `path` (a "/" may be appended to it) or the drive list,
@@ -97,6 +101,9 @@ void obnov_opacne(Panel& panel);
 // True while the panel has a window to draw in (none while the terminal is
 // too small for the frame); the drawing functions above do nothing without.
 bool panel_shown(const Panel& panel);
+// What may have cut the panel's listing ("DirectoryLines", or the
+// server's bound "server max ~510"), or null when it is whole.
+const char* cut_limit(const Panel& panel);
 // Writes the panel's title on the top border, " Client " or " Server " in
 // reverse video while the panel is active.
 void vypis_titulek(Panel& panel);

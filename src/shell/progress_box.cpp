@@ -74,7 +74,11 @@ struct Work {
   bool stopped = false;
   bool asking = false;  // "Stop?" is shown in the box
   int answer = 0;       // highlighted: 0 Yes, 1 No
-  bool resized = false;
+  // A delete: the entry going, its number, what went so far on this side.
+  bool deleting = false;
+  bool remote_delete = false;
+  int entry_number = 0;
+  int64_t deleted = 0;
   Clock::time_point next_draw{};
   Clock::time_point next_keys{};
 };
@@ -129,9 +133,28 @@ void draw_question() {
   }
 }
 
+// A delete's box: what goes, how much went, which entry of how many.
+void draw_delete() {
+  line(1, "Deleting " + work.name);
+  line(2, "");
+  line(3, work.remote_delete ? "on the server"
+                             : std::to_string(work.deleted) + (work.deleted == 1 ? " entry" : " entries") +
+                                   " deleted so far");
+  line(4, "");
+  line(5, work.entries > 1 ? "Entry " + std::to_string(work.entry_number) + " of " + std::to_string(work.entries)
+                           : "");
+}
+
 void draw() {
   if (pwincent == nullptr) return;
   work.next_draw = Clock::now() + DRAW_EVERY;
+  if (work.deleting) {
+    draw_delete();
+    draw_question();
+    update_panels();
+    doupdate();
+    return;
+  }
   int room = getmaxx(pwincent) - 2;
   line(1, work.name);
   mvwhline(pwincent, 2, 1, ' ', room);
@@ -195,8 +218,9 @@ void stop_now() {
 // the answer); elsewhere nothing waits, and a box of its own asks.
 void take_key(int key) {
   if (key == KEY_RESIZE) {
-    work.resized = true;
-    if (pwincent != nullptr) open_box();  // centred for the new size
+    // The screen under the box follows at once, the box centred over it.
+    follow_resize();
+    if (pwincent != nullptr) open_box();
     return;
   }
   if (work.asking) {
@@ -216,7 +240,7 @@ void take_key(int key) {
     work.asking = true;
     work.answer = 0;
     draw();
-  } else if (MessageBox("Stop?", mb_type(MB_SET_YESNO, 0)) == MB_YES) {
+  } else if (ask_over_work("Stop?", mb_type(MB_SET_YESNO, 0)) == MB_YES) {
     stop_now();
   }
 }
@@ -289,6 +313,12 @@ void file_closed() {
   if (work.adhoc) work_end();
 }
 
+void count_deleted() {
+  if (!work.active) return;
+  ++work.deleted;
+  if (pwincent != nullptr && Clock::now() >= work.next_draw) draw();
+}
+
 // Walk reports that count a local tree's files.
 int64_t scanned_files = 0;
 uint64_t scanned_bytes = 0;
@@ -339,6 +369,36 @@ void work_begin(int entries, int64_t files, uint64_t bytes, int unknown) {
   work.unknown = unknown;
 }
 
+void work_begin_delete(int entries, bool remote) {
+  work_begin(entries, 0, 0, 0);
+  work.deleting = true;
+  work.remote_delete = remote;
+}
+
+void work_deleting(const char* name) {
+  work.name = name;
+  ++work.entry_number;
+  if (pwincent == nullptr)
+    open_box();
+  else
+    draw();
+}
+
+int ask_over_work(const char* text, int type) {
+  // The box would show around the question, and its figures stand still meanwhile.
+  if (ppancent != nullptr) hide_panel(ppancent);
+  update_panels();
+  const int size_seen = resize_count();
+  int answer = MessageBox(text, type);
+  if (ppancent != nullptr && size_seen != resize_count()) {
+    open_box();  // centred for the size the screen has now
+  } else if (ppancent != nullptr) {
+    show_panel(ppancent);
+    draw();
+  }
+  return answer;
+}
+
 void work_entry(const EntryPlan& plan) {
   work.entry = plan;
   work.entry_files = 0;
@@ -360,12 +420,11 @@ void work_entry_done() {
 
 void work_end() {
   close_box();
-  bool resized = work.resized;
   work.active = false;
   work.adhoc = false;
   work.crossing = false;
   work.asking = false;
-  if (resized && lay_out_screen != nullptr) lay_out_screen();
+  work.deleting = false;
 }
 
 bool work_check_stop() {
@@ -390,6 +449,7 @@ void set_progress_hooks(bool on) {
   shell_update_copyinfo = on ? file_moved : nullptr;
   shell_close_copyinfo = on ? file_closed : nullptr;
   shell_count_copyinfo = on ? count_file : nullptr;
+  shell_count_deleted = on ? count_deleted : nullptr;
   stop_requested = on ? poll_stop : nullptr;
   if (!on) {
     close_box();

@@ -27,12 +27,20 @@ EntryPlan plan_entry(Panel& panel, int index);
 // beforehand. The box opens with the first file that crosses and stays up
 // until work_end; keys typed meanwhile go to it.
 void work_begin(int entries, int64_t files, uint64_t bytes, int unknown);
+// Starts a delete of `entries` entries (on the server when `remote`). The
+// box opens with the first entry and shows the entry going, the entries
+// this side deleted so far and, for more than one, the entry's number.
+void work_begin_delete(int entries, bool remote);
+// The delete's next entry, `name`, about to go.
+void work_deleting(const char* name);
+// A message box asked while the work runs: the progress box steps aside
+// until it is answered. Returns MessageBox's answer.
+int ask_over_work(const char* text, int type);
 // The entry about to run, and its end: what its plan held counts as done
 // then (skipped files too), what a server folder brought counts as known.
 void work_entry(const EntryPlan& plan);
 void work_entry_done();
-// Closes the box. When the terminal was resized meanwhile, the whole
-// screen is laid out anew (through lay_out_screen).
+// Closes the box. A resize meanwhile has laid the screen out at once.
 void work_end();
 
 // Looks at the keys typed, at a point where nothing crosses the link:

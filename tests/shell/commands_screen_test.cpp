@@ -956,6 +956,25 @@ TEST(ShellFailures, EveryFailedEntryIsNamedWithItsReason) {
   }
 }
 
+// F6 of one file that arrives but cannot be deleted here names that one
+// file, not two entries: its copy and its delete are one entry.
+TEST(ShellFailures, AMovedFileKeptAtTheSourceIsOneEntry) {
+  Shell shell("", "", without_read_override());
+  ASSERT_EQ(mkdir(shell.local("ro").c_str(), 0755), 0);
+  write_file(shell.local("ro/x"), "x");
+  ASSERT_EQ(chmod(shell.local("ro").c_str(), 0555), 0);  // nothing in it may go
+  ASSERT_TRUE(shell.start_at(LEFT, "ro"));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_shows(LEFT, "x"));
+  ASSERT_TRUE(shell.cursor_to(LEFT, "x"));
+  shell.keys({"F6"});
+  EXPECT_TRUE(shell.wait_for("'x' not moved: arrived, but can not be deleted here")) << shell.screen().text();
+  EXPECT_FALSE(contains(shell.screen().text(), "of 2 not moved")) << shell.screen().text();
+  EXPECT_EQ(read_file(shell.remote("x")), "x");
+  EXPECT_EQ(read_file(shell.local("ro/x")), "x");
+  chmod(shell.local("ro").c_str(), 0755);
+}
+
 TEST(ShellFailures, SeveralFailuresOfASelectionAreSummedUpInOneBox) {
   Shell shell;
   for (const char* name : {"big1", "big2"}) {

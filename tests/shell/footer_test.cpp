@@ -46,6 +46,27 @@ TEST(SelectedFooter, SaysOneFileAndShortensWords) {
   EXPECT_EQ(selected_footer(12, 3, 18), "12 kB, 3 sel.");
 }
 
+// A selection of a listing that may be cut keeps the warning, its figures
+// before its words, as the width allows.
+TEST(SelectedFooter, OfACutListingSaysSo) {
+  struct {
+    int width;
+    const char* limit;
+    const char* shown;
+  } cases[] = {
+      {60, "DirectoryLines", "     1 kB in  200 selected files, maybe cut: DirectoryLines"},
+      {38, "DirectoryLines", "1k 200 sel., maybe cut: DirectoryLines"},
+      {38, "server max ~510", "1 kB in 510 selected, maybe cut"},
+      {20, "DirectoryLines", "1k 200 sel, cut?"},
+      {10, "DirectoryLines", "1k 200 sel"},
+  };
+  for (const auto& c : cases) {
+    int count = std::string(c.limit) == "DirectoryLines" ? 200 : 510;
+    EXPECT_EQ(selected_footer(1, count, c.width, c.limit), c.shown) << c.width << " " << c.limit;
+  }
+  EXPECT_EQ(selected_footer(3, 2, 38, nullptr), "     3 kB in    2 selected files");
+}
+
 TEST(CutFooter, KeepsTheCount) {
   EXPECT_EQ(cut_footer(1000, "DirectoryLines", 38), "1000 files, maybe cut: DirectoryLines");
   EXPECT_EQ(cut_footer(1000, "DirectoryLines", 18), "1000 files, cut?");

@@ -34,6 +34,7 @@ inline const std::vector<std::string> SORTING = {item("by Name", false, '+'),
                                                  item("Reverse")};
 inline const std::vector<std::string> OPTIONS = {
     item("Control checksum"), item("Always overwrite"), SEPARATOR,          item("Smooth scrolling", false, '+'),
+    item("DirectoryLines"),
     item("Path to viewer"),   item("Path to editor"),   item("Path to TMP")};
 
 // The box of `items` with its top-left corner at (`row`, `column`) is on screen.

@@ -343,7 +343,8 @@ TEST(MenuSessionScreen, CheckMarksComeFromTheSettingsAtEveryOpening) {
   EXPECT_TRUE(
       menu.wait_box(4, BOX,
                     {item("Control checksum", false, '+'), item("Always overwrite", false, '+'), SEPARATOR,
-                     item("Smooth scrolling"), item("Path to viewer"), item("Path to editor"), item("Path to TMP")},
+                     item("Smooth scrolling"), item("DirectoryLines"), item("Path to viewer"), item("Path to editor"),
+                     item("Path to TMP")},
                     0))
       << menu.screen().text();
   menu.press({"Escape"});
@@ -401,6 +402,7 @@ TEST(MenuSessionScreen, SaveSettingsWritesBothSectionsAndTheNextF9ShowsTheSameMa
                                             item("Always overwrite"),
                                             SEPARATOR,
                                             item("Smooth scrolling"),
+                                            item("DirectoryLines"),
                                             item("Path to viewer"),
                                             item("Path to editor"),
                                             item("Path to TMP")};

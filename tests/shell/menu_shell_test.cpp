@@ -65,6 +65,7 @@ TEST(MenuInShell, F9ShowsTheMarksOfTheSettings) {
                {item("by Name"), item("by Ext", false, '+'), item("by Date"), item("by Size"), item("Unsorted"),
                 SEPARATOR, item("Reverse", false, '+')},
                {item("Control checksum"), item("Always overwrite", false, '+'), SEPARATOR, item("Smooth scrolling"),
+                item("DirectoryLines"),
                 item("Path to viewer"), item("Path to editor"), item("Path to TMP")});
   s.screen().keys({"F10"});
   EXPECT_EQ(s.client_exit(), 0);
@@ -145,6 +146,7 @@ TEST(MenuInShell, SaveSettingsWritesBothSectionsAndTheNextShellShowsTheSameMarks
                                             item("Always overwrite"),
                                             SEPARATOR,
                                             item("Smooth scrolling", false, '+'),
+                                            item("DirectoryLines"),
                                             item("Path to viewer"),
                                             item("Path to editor"),
                                             item("Path to TMP")};

@@ -59,8 +59,8 @@ class ShellMenu : public ::testing::Test {
 TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
   EXPECT_EQ(dump(pmenu),
             "[Dir listing[Size,Date,Time],-,List sorting[by Name,by Ext,by Date,by Size,Unsorted,-,Reverse],-,"
-            "Set options[Control checksum,Always overwrite,-,Smooth scrolling,Path to viewer,Path to editor,"
-            "Path to TMP],-,Compare panels,-,Save settings,-,Back to MirvoShell]");
+            "Set options[Control checksum,Always overwrite,-,Smooth scrolling,DirectoryLines,Path to viewer,"
+            "Path to editor,Path to TMP],-,Compare panels,-,Save settings,-,Back to MirvoShell]");
   struct Expect {
     const char* text;
     int command;

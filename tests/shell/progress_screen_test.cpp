@@ -335,8 +335,7 @@ TEST(ShellCtrlC, InABoxActsAsEscape) {
 }
 
 // A resize while the box is up: the box is centred for the new size at
-// once, and when it closes (here: stopped) the whole screen is laid out
-// for it.
+// once, and the screen under it is laid out for it at once too.
 TEST(ShellProgress, ResizeWhileTheBoxIsUp) {
   ThreeFiles t(LEFT);
   ASSERT_TRUE(t.start_and_select());
@@ -352,6 +351,16 @@ TEST(ShellProgress, ResizeWhileTheBoxIsUp) {
         auto cells = t.screen().cells();
         return cells.size() >= 30 && Screen::span(cells[10], 20, 1) == TL && Screen::span(cells[10], 79, 1) == TR &&
                Screen::span(cells[17], 79, 1) == BR;
+      },
+      60))
+      << t.screen().text();
+  // The frame for 100x30 while the copy still runs.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        auto cells = t.screen().cells();
+        return cells.size() >= 30 && contains(Screen::span(cells[29], 0, 100), "F10=LQuit") &&
+               Screen::span(cells[1], 49, 2) == TR + TL && Screen::span(cells[28], 49, 2) == BR + BL &&
+               contains(t.screen().text(), "Escape or Ctrl-C: stop");
       },
       60))
       << t.screen().text();

@@ -130,6 +130,15 @@ TEST(WrapText, MatchesTheInPlaceFormExceptAtHardCuts) {
   EXPECT_EQ(wrap_text("abcdefghijkl", 5), (std::vector<std::string>{"abcde", "fghij", "kl"}));
 }
 
+// A text that fits the width whole still ends its lines at its newlines:
+// kept in a line, the newline would show as "?".
+TEST(WrapText, EndsLinesAtNewlinesEvenWhenTheWholeFits) {
+  EXPECT_EQ(wrap_text("Stopped: 0 of 3 entries copied.\n0 files crossed whole.", 56),
+            (std::vector<std::string>{"Stopped: 0 of 3 entries copied.", "0 files crossed whole."}));
+  EXPECT_EQ(wrap_text("a\n\nb", 40), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(wrap_text("one line", 40), std::vector<std::string>{"one line"});
+}
+
 struct FitCase {
   const char* name;
   std::string text;

@@ -127,6 +127,15 @@ class Screen {
     return c;
   }
 
+  // The process the terminal started (the program, or the shell around
+  // it); -1 when it cannot be told.
+  pid_t program_pid() {
+    std::string out;
+    run({"tmux", "-S", socket_, "display-message", "-p", "#{pane_pid}"}, &out);
+    int pid = -1;
+    return std::sscanf(out.c_str(), "%d", &pid) == 1 ? pid : -1;
+  }
+
   // True once the program in the terminal has ended.
   bool ended() {
     std::string out;

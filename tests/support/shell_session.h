@@ -81,10 +81,11 @@ class ShellSession {
   Screen& screen() { return *screen_; }
   Process& server() { return *server_; }
 
-  // True while the shell's frame is up: the function-key bar on the last row.
+  // True while the shell's frame is up: the function-key bar on the last
+  // row (its start: a narrow screen cuts the rest).
   bool shell_shown() {
     std::vector<std::string> rows = screen_->rows();
-    return rows.size() >= static_cast<size_t>(options_.rows) && contains(rows[options_.rows - 1], "F10=LQuit");
+    return rows.size() >= static_cast<size_t>(options_.rows) && contains(rows[options_.rows - 1], "  F2=FTP F3=View");
   }
 
   // Waits until row `row` of the screen holds `part`.
