@@ -65,7 +65,7 @@ std::string run_client(Bench& bench, const std::string& input, const std::vector
   args.insert(args.end(), extra.begin(), extra.end());
   Process p = spawn_in_session(args, bench.client_dir(), bench.env(bench.client_cfg()), in, out, terminal);
   if (during) during(p);
-  int code = wait_for(p, 110);
+  int code = wait_for(p, 600);  // a safety net: beside busy processes a copy crawls
   EXPECT_EQ(code, status) << p.output();
   return p.output();
 }

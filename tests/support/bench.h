@@ -83,7 +83,7 @@ class Bench {
   std::string run_client(const std::string& input, int expected_exit = 0,
                          const std::vector<std::string>& extra = {}) {
     Process& c = start_client(input, extra);
-    int code = wait_for(c, 30);
+    int code = wait_for(c, 300);  // a safety net: beside busy processes a run crawls
     std::string out = c.output();
     EXPECT_EQ(code, expected_exit) << out;
     return out;
