@@ -29,8 +29,8 @@ TEST(Demo, RelativeBatchCtrlCAtThePromptAndAQuietEnd) {
                 {{"MIRVO_DEMO_PROGRAM", PROGRAM}, {"TMPDIR", dir.path()}});
   ASSERT_TRUE(screen.ok());
   // The batch ran before the prompt: the server's listing shows its files.
-  ASSERT_TRUE(screen.wait_for_text(">>", 60)) << screen.text();
-  EXPECT_TRUE(contains(screen.text(), "readme.txt")) << screen.text();
+  ASSERT_TRUE(screen.wait_for_text("readme.txt", 60)) << screen.text();
+  ASSERT_TRUE(screen.wait_for_text("Server machine:", 60)) << screen.text();
   EXPECT_FALSE(contains(screen.text(), "not found")) << screen.text();
 
   // Ctrl-C drops the line being typed and reaches the client alone: the
