@@ -2,7 +2,6 @@
 // listing.
 #include "client/name_check.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +11,8 @@
 #include "base/console.h"
 #include "config/global.h"
 #include "files/listing.h"
+#include "files/listing_line.h"
+#include "files/match.h"
 #include "files/outcome.h"
 #include "files/paths.h"
 #include "files/tree.h"
@@ -29,20 +30,8 @@ constexpr const char* NOT_LISTED = "its folder on the server could not be listed
 
 bool console() { return !shell_window_up(); }
 
-// A name as a listing line shows it: cut to 99 characters, without the
-// blanks at its end.
-std::string as_listed(const std::string& name) {
-  std::string shown = name.substr(0, MAX_LISTED_NAME);
-  size_t end = shown.find_last_not_of(' ');
-  return end == std::string::npos ? "" : shown.substr(0, end + 1);
-}
-
 // Whether a listing line can show `name` exactly.
-bool listable(const std::string& name) { return as_listed(name) == name; }
-
-bool same(const std::string& a, const std::string& b) {
-  return _case_sensitive ? a == b : strcasecmp(a.c_str(), b.c_str()) == 0;
-}
+bool listable(const std::string& name) { return listed_name(name) == name; }
 
 // Records that `path` did not get there under its name, and says so.
 void not_intact(const std::string& path, const char* reason, const char* told) {
@@ -56,7 +45,7 @@ void not_intact(const std::string& path, const char* reason, const char* told) {
 // was of exactly one name).
 bool lists_file(const std::vector<RemoteEntry>& entries, const std::string& name, const std::string& size) {
   for (const RemoteEntry& e : entries)
-    if (!e.directory && (size.empty() || e.size == size) && (name.empty() || same(e.name, name))) return true;
+    if (!e.directory && (size.empty() || e.size == size) && (name.empty() || same_name(e.name, name))) return true;
   return false;
 }
 
@@ -132,7 +121,7 @@ void check_received_names(const std::string& prefix, const std::vector<RemoteEnt
   auto below = [&](const std::string& path) { return path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size()); };
   auto is_listed = [&](const std::string& name) {
     for (const RemoteEntry& e : listed)
-      if (same(e.name, as_listed(name))) return true;
+      if (same_name(e.name, listed_name(name))) return true;
     return false;
   };
   const std::vector<Arrived> arrived = outcome_arrivals();
@@ -141,7 +130,7 @@ void check_received_names(const std::string& prefix, const std::vector<RemoteEnt
     if (a.path.size() <= prefix.size() || a.path.compare(0, prefix.size(), prefix) != 0) continue;
     std::string name = below(a.path);
     if (is_listed(name))
-      names.push_back(as_listed(name));
+      names.push_back(listed_name(name));
     else
       not_intact(a.path, STRAY, "Received");
   }
@@ -151,7 +140,7 @@ void check_received_names(const std::string& prefix, const std::vector<RemoteEnt
   for (const RemoteEntry& e : listed) {
     std::string path = prefix + e.name;
     bool came = false;
-    for (const std::string& n : names) came = came || same(n, e.name);
+    for (const std::string& n : names) came = came || same_name(n, e.name);
     if (!e.directory && !came && !outcome_has_missed(path.c_str()) && !outcome_has_declined(path.c_str()))
       not_intact(path, NAME_NOT_INTACT, "Not received");
   }

@@ -64,6 +64,13 @@ int match_set(const char*& p, char c) {
 
 bool same_char(char a, char b) { return _case_sensitive ? a == b : upper(a) == upper(b); }
 
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!same_char(a[i], b[i])) return false;
+  return true;
+}
+
 bool match(const char* pattern, const char* name) { return matche(pattern, name) == WM_MATCH; }
 
 int matche(const char* p, const char* n) {

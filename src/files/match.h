@@ -3,6 +3,8 @@
 // allocates nothing; the recursion is bounded by the number of stars.
 #pragma once
 
+#include <string>
+
 namespace mirvo {
 
 // Results of one match attempt; callers usually only want `match`.
@@ -19,6 +21,10 @@ enum {
 // while `_case_sensitive` is clear, equal after folding a-z to A-Z. Reads the
 // setting at every call.
 bool same_char(char a, char b);
+
+// True when the names `a` and `b` are the same under the case rule
+// (same_char, letter by letter, and of one length).
+bool same_name(const std::string& a, const std::string& b);
 
 // True exactly when `matche(pattern, name)` gives WM_MATCH. A malformed
 // template fits nothing.

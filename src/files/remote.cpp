@@ -1,12 +1,12 @@
 // remote.cpp — reading the server's listing and naming its paths.
 #include "files/remote.h"
 
-#include <strings.h>
 
 #include <cstring>
 
 #include "config/global.h"
 #include "files/listing.h"
+#include "files/match.h"
 #include "files/paths.h"
 #include "link/primitives.h"
 #include "protocol/strings.h"
@@ -51,7 +51,7 @@ bool remote_is_dir(const char* path) {
   const char* slash = std::strrchr(path, '/');
   std::string name = slash ? slash + 1 : path;
   for (const RemoteEntry& e : entries)
-    if (e.directory && (_case_sensitive ? e.name == name : strcasecmp(e.name.c_str(), name.c_str()) == 0))
+    if (e.directory && same_name(e.name, name))
       return true;
   return false;
 }

@@ -4,7 +4,6 @@
 #include "shell/panels.h"
 
 #include <panel.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "client/entry.h"
 #include "files/listing.h"
+#include "files/match.h"
 #include "files/paths.h"
 #include "link/buffers.h"
 #include "link/primitives.h"
@@ -367,9 +367,7 @@ const char* vyjisti_jmeno(Panel& panel, int index) {
   return name;
 }
 
-bool same_name(const char* a, const char* b) {
-  return _case_sensitive ? std::strcmp(a, b) == 0 : strcasecmp(a, b) == 0;
-}
+bool same_name(const char* a, const char* b) { return same_name(std::string(a), std::string(b)); }
 
 std::string twin_row_reason(Panel& panel, int index) {
   if (!panel.remote) return {};
