@@ -18,6 +18,17 @@ char printable(char c) {
   return u < 32 || u == 127 ? '?' : c;
 }
 
+void say_line(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string hex(uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%x", value);
+  return buf;
+}
+
 std::string console_text(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());

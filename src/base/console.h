@@ -3,6 +3,7 @@
 // made harmless for the terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,13 @@ std::string console_text(std::string_view text);
 // disk cannot retitle the window, clear the screen or break a line; to a
 // file or a pipe the bytes stay as they are.
 std::string for_console(const char* text);
+
+// Writes `line` and a line end to standard output in one piece and flushes
+// it, so that the message stands before whatever the program does next.
+void say_line(const std::string& line);
+
+// `value` in lower-case hexadecimal, without a prefix ("378" for 0x378).
+std::string hex(uint32_t value);
 
 // Reads one key from the terminal without echo and returns it; EOF when no
 // terminal can be read.

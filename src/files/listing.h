@@ -13,6 +13,7 @@
 #include "files/listing_line.h"
 #include "files/scan.h"
 #include "link/buffers.h"
+#include "protocol/strings.h"
 
 namespace mirvo {
 
@@ -44,7 +45,7 @@ ListingCut listing_cut(int count, bool from_server);
 
 // The entries a listing can hold when it crosses the link as one counted
 // string of at most 65,535 bytes with its totals line and zero byte.
-constexpr int MAX_WIRE_LISTING_LINES = (0xFFFF - LISTING_LINE) / LISTING_LINE;
+constexpr int MAX_WIRE_LISTING_LINES = (MAX_COUNTED_STRING - LISTING_LINE) / LISTING_LINE;
 
 // The line telling that a listing was cut for `cut` (empty for
 // LISTING_WHOLE), naming DirectoryLines, without a newline.

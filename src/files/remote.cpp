@@ -14,13 +14,6 @@
 
 namespace mirvo {
 
-namespace {
-
-// The most a counted string carries, a listing included.
-constexpr size_t LONGEST_STRING = 0xFFFF;
-
-}  // namespace
-
 std::string contents_template(const std::string& path) {
   std::string out = path + "/*";
   if (is_drive_form(out.c_str())) out.insert(0, "./");
@@ -30,7 +23,7 @@ std::string contents_template(const std::string& path) {
 bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries, int* lines) {
   entries->clear();
   if (lines != nullptr) *lines = 0;
-  std::vector<char> text(LONGEST_STRING);
+  std::vector<char> text(MAX_COUNTED_STRING);
   write_word(M_DIR);
   send_string(template_.c_str());
   receive_string_or_exit(text.data(), text.size());

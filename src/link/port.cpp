@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "config/global.h"
 #include "link/ppdev.h"
 #include "link/porttrace.h"
@@ -30,17 +31,6 @@ namespace {
 pid_t opened_by = 0;  // the process that opened port_backend
 bool real_port = false;  // port_backend is the real port
 
-void say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%x", v);
-  return buf;
-}
-
 // A forked child that exits must not release its parent's end.
 void close_port_at_exit() {
   if (getpid() == opened_by) close_port();
@@ -51,7 +41,7 @@ char cable_end(char default_end) {
   const char* e = std::getenv("MIRVO_CABLE_END");
   if (!e || !*e) return default_end;
   if (std::strcmp(e, "a") == 0 || std::strcmp(e, "b") == 0) return e[0];
-  say(std::string("MIRVO_CABLE_END must be a or b, not \"") + e + "\".");
+  say_line(std::string("MIRVO_CABLE_END must be a or b, not \"") + e + "\".");
   return 0;
 }
 
@@ -60,12 +50,12 @@ char cable_end(char default_end) {
 bool make_private_folder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0700) == 0) return true;
   if (errno != EEXIST) {
-    say("Cannot create the folder " + folder + ": " + std::strerror(errno) + ".");
+    say_line("Cannot create the folder " + folder + ": " + std::strerror(errno) + ".");
     return false;
   }
   struct stat st;
   if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-    say("The folder " + folder + " is not a folder of this user; remove it or set MIRVO_CABLE.");
+    say_line("The folder " + folder + " is not a folder of this user; remove it or set MIRVO_CABLE.");
     return false;
   }
   return true;
@@ -120,19 +110,19 @@ int open_port(char default_end, PortUser user) {
     // would be a failure reported as success: only mirvo on a machine
     // without any port falls back, for demonstrations.
     if (!backend && !none_listed) {
-      say("The parallel port at " + hex(print_port) + " cannot be used: " + why + ".");
+      say_line("The parallel port at " + hex(print_port) + " cannot be used: " + why + ".");
       return -1;
     }
     if (!backend && user != PortUser::link) {
-      say(no_parallel_port_message());
+      say_line(no_parallel_port_message());
       return -1;
     }
     if (!backend) {
       const char end = cable_end(default_end);
       if (!end) return -1;
       const std::string usb = usb_printer_note();
-      if (!usb.empty()) say(usb);
-      say("No parallel port at " + hex(print_port) + ": " + why + "; using the virtual cable " +
+      if (!usb.empty()) say_line(usb);
+      say_line("No parallel port at " + hex(print_port) + ": " + why + "; using the virtual cable " +
           default_cable_path() + " instead.");
       backend = open_default_cable(end);
       fell_back = true;
@@ -147,7 +137,7 @@ int open_port(char default_end, PortUser user) {
     if (traced) {
       backend = traced;
     } else {
-      say(std::string("Cannot write the port trace ") + trace + ": " + std::strerror(errno) +
+      say_line(std::string("Cannot write the port trace ") + trace + ": " + std::strerror(errno) +
           "; going on without it.");
     }
   }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/console.h"
 #include "config/global.h"
 
 namespace mirvo {
@@ -55,12 +56,6 @@ constexpr int ECR_MODE_PS2 = 1;
 
 // How long a claim may block before it is given up.
 constexpr int CLAIM_SECONDS = 1;
-
-std::string hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%x", v);
-  return buf;
-}
 
 // The first line of a small system file, without its line end; "" when
 // there is none.

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/console.h"
 #include "config/global.h"
 #include "link/errexit.h"
 
@@ -44,17 +45,12 @@ uint32_t get_le(const uint8_t* p, int bytes) {
   return v;
 }
 
-void say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
 // Writes a fresh cable under a temporary name beside `path` and links it
 // into place, so no program ever sees a half-written file. Someone else's
 // file that appeared meanwhile wins. Returns false after saying why.
 bool create_cable(const std::string& path) {
   const auto cannot = [&](int err) {
-    say("Cannot create the virtual cable " + path + ": " + std::strerror(err) + ".");
+    say_line("Cannot create the virtual cable " + path + ": " + std::strerror(err) + ".");
     return false;
   };
   uint8_t image[CABLE_SIZE];
@@ -105,9 +101,6 @@ std::string cable_fault(int fd) {
   return "";
 }
 
-// Takes the write lock on the end's 64 bytes through `fd`. An open file
-// description lock belongs to this descriptor, so closing some other
-// descriptor of the file cannot drop it; old kernels get a classic lock.
 // A write lock on the end block at `offset`.
 struct flock end_lock(size_t offset) {
   struct flock fl;
@@ -119,6 +112,9 @@ struct flock end_lock(size_t offset) {
   return fl;
 }
 
+// Takes the write lock on the end's 64 bytes through `fd`. An open file
+// description lock belongs to this descriptor, so closing some other
+// descriptor of the file cannot drop it; old kernels get a classic lock.
 bool lock_end(int fd, size_t offset) {
   struct flock fl = end_lock(offset);
 #ifdef F_OFD_SETLK
@@ -358,7 +354,7 @@ PortBackend* open_vcable(const char* path_c, char end) {
   const std::string path = path_c;
   const size_t offset = cable_end_offset(end);
   if (offset == 0) {
-    say(std::string("The end of the virtual cable must be a or b, not ") + end + ".");
+    say_line(std::string("The end of the virtual cable must be a or b, not ") + end + ".");
     return nullptr;
   }
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -367,18 +363,18 @@ PortBackend* open_vcable(const char* path_c, char end) {
     fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   }
   if (fd < 0) {
-    say("Cannot open the virtual cable " + path + ": " + std::strerror(errno) + ".");
+    say_line("Cannot open the virtual cable " + path + ": " + std::strerror(errno) + ".");
     return nullptr;
   }
   const std::string fault = cable_fault(fd);
   if (!fault.empty()) {
-    say("The file " + path + fault + "; it is left as it is.");
+    say_line("The file " + path + fault + "; it is left as it is.");
     close(fd);
     return nullptr;
   }
   void* m = mmap(nullptr, CABLE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (m == MAP_FAILED) {
-    say("Cannot map the virtual cable " + path + ": " + std::strerror(errno) + ".");
+    say_line("Cannot map the virtual cable " + path + ": " + std::strerror(errno) + ".");
     close(fd);
     return nullptr;
   }
@@ -395,7 +391,7 @@ PortBackend* open_vcable(const char* path_c, char end) {
     }
     munmap(map, CABLE_SIZE);
     close(fd);
-    say(why);
+    say_line(why);
     return nullptr;
   }
   put_le(map + offset + END_HOLDER, static_cast<uint32_t>(getpid()), 4);

@@ -8,6 +8,10 @@
 
 namespace mirvo {
 
+// The most a counted string carries, its zero byte included: the largest
+// length word.
+constexpr size_t MAX_COUNTED_STRING = 0xFFFF;
+
 // Sends a zero-terminated text as a counted string: its length with the
 // zero, the receiver's echo of it, then the bytes. Ends the program when the
 // text is null or the echo differs (peer out of step, or a text longer than

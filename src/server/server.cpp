@@ -49,18 +49,15 @@ void ensure_buffers() {
   if (dir_buffer == nullptr) allocate_buffers();
 }
 
-// The most a counted string carries, its zero byte included (length word
-// 0xFFFF). A listing that outgrew it would stop both programs, so a large
-// DirectoryLines lists only as many entries as fit.
-constexpr size_t MAX_STRING_BYTES = 0xFFFF;
-
 void send_listing() {
   if (receive_string(text, sizeof text) < 0) return;
   ensure_buffers();
   // A folder that cannot be opened lists nothing, not the last listing
   // again: a client would take that for what the folder holds.
   dir_buffer[0] = '\0';
-  list_dir(text, dir_buffer, dir_buffer_size < MAX_STRING_BYTES ? dir_buffer_size : MAX_STRING_BYTES);
+  // A listing that outgrew one counted string would stop both programs, so
+  // a large DirectoryLines lists only as many entries as fit.
+  list_dir(text, dir_buffer, dir_buffer_size < MAX_COUNTED_STRING ? dir_buffer_size : MAX_COUNTED_STRING);
   send_string(dir_buffer);
 }
 

@@ -12,13 +12,13 @@ namespace {
 
 constexpr uint16_t BASE = 0x378;
 
-struct EndSpec {
+struct EndRegs {
   uint8_t data, control, ecr, latch, kind, twinbox;
 };
 
 using Image = std::array<uint8_t, CABLE_SIZE>;
 
-Image make_cable(uint8_t wiring, const EndSpec& a, const EndSpec& b) {
+Image make_cable(uint8_t wiring, const EndRegs& a, const EndRegs& b) {
   Image img{};
   format_cable(img.data(), CableBench{wiring, KIND_PS2, 0, BASE});
   for (auto [off, s] : {std::pair{CABLE_END_A, a}, std::pair{CABLE_END_B, b}}) {
@@ -35,20 +35,20 @@ Image make_cable(uint8_t wiring, const EndSpec& a, const EndSpec& b) {
 
 // Shorthands: a PS/2 port driving (output) or not (input), an SPP port, an
 // ECP port with a given ECR, a TWINBOX adapter on an SPP port.
-EndSpec ps2_out(uint8_t data, uint8_t control = 0x04) { return {data, control, 0xFF, 0, KIND_PS2, 0}; }
-EndSpec ps2_in(uint8_t data = 0x00, uint8_t control = 0x24) {
+EndRegs ps2_out(uint8_t data, uint8_t control = 0x04) { return {data, control, 0xFF, 0, KIND_PS2, 0}; }
+EndRegs ps2_in(uint8_t data = 0x00, uint8_t control = 0x24) {
   return {data, control, 0xFF, 0, KIND_PS2, 0};
 }
-EndSpec spp(uint8_t data, uint8_t control) { return {data, control, 0xFF, 0, KIND_SPP, 0}; }
-EndSpec ecp(uint8_t data, uint8_t control, uint8_t ecr) { return {data, control, ecr, 0, KIND_ECP, 0}; }
-EndSpec twinbox(uint8_t data, uint8_t control, uint8_t latch) {
+EndRegs spp(uint8_t data, uint8_t control) { return {data, control, 0xFF, 0, KIND_SPP, 0}; }
+EndRegs ecp(uint8_t data, uint8_t control, uint8_t ecr) { return {data, control, ecr, 0, KIND_ECP, 0}; }
+EndRegs twinbox(uint8_t data, uint8_t control, uint8_t latch) {
   return {data, control, 0xFF, latch, KIND_SPP, 1};
 }
 
 struct ReadCase {
   const char* what;
   uint8_t wiring;
-  EndSpec e, p;  // the reading end (a) and the other end (b)
+  EndRegs e, p;  // the reading end (a) and the other end (b)
   uint16_t reg;
   uint8_t expect;
 };
@@ -119,10 +119,10 @@ TEST(CableRules, AddressesFollowTheEndsOwnBase) {
 
 struct WriteCase {
   const char* what;
-  EndSpec start;
+  EndRegs start;
   uint16_t reg;
   uint8_t value;
-  EndSpec expect;
+  EndRegs expect;
 };
 
 const WriteCase write_cases[] = {
@@ -141,7 +141,7 @@ const WriteCase write_cases[] = {
 TEST(CableRules, WriteTable) {
   for (const WriteCase& c : write_cases) {
     for (char end : {'a', 'b'}) {
-      const EndSpec other = ps2_out(0x66, 0x05);
+      const EndRegs other = ps2_out(0x66, 0x05);
       Image img = end == 'a' ? make_cable(1, c.start, other) : make_cable(1, other, c.start);
       const Image want = end == 'a' ? make_cable(1, c.expect, other) : make_cable(1, other, c.expect);
       cable_out(img.data(), end, BASE + c.reg, c.value);
