@@ -36,6 +36,8 @@ int read_command_line(int argc, char** argv);
 void read_configuration(const char* program);
 
 // read_command_line, then read_configuration; returns the former's result.
+// The two steps in one, as the tests drive them: main runs them apart, to
+// clear the screen and print its banner between them.
 int zpracovani_parametru(int argc, char** argv);
 
 }  // namespace mirvo

@@ -99,31 +99,4 @@ void abandon_replacement(file_replacement* r) {
   unlink(r->temp.c_str());
 }
 
-long fcopy(const char* dst, const char* src) {
-  constexpr std::size_t BLOCK = 1024;
-  std::FILE* in = std::fopen(src, "rb");
-  if (in == nullptr) return -1;
-  std::FILE* out = std::fopen(dst, "wb");
-  if (out == nullptr) {
-    std::fclose(in);
-    return -1;
-  }
-  char* buf = static_cast<char*>(std::malloc(BLOCK));
-  long total = -1;
-  if (buf != nullptr) {
-    total = 0;
-    std::size_t n;
-    while ((n = std::fread(buf, 1, BLOCK, in)) > 0) {
-      if (std::fwrite(buf, 1, n, out) != n) break;
-      total += static_cast<long>(n);
-    }
-    // A failed read or write is not a copy: never report it as one.
-    if (std::ferror(in) || std::ferror(out)) total = -1;
-    std::free(buf);
-  }
-  std::fclose(in);
-  if (std::fclose(out) != 0) total = -1;
-  return total;
-}
-
 }  // namespace mirvo

@@ -31,9 +31,4 @@ int commit_replacement(file_replacement* r);
 // Gives up: closes and removes the temporary file; the target is unchanged.
 void abandon_replacement(file_replacement* r);
 
-// Copies the file `src` to `dst` byte for byte in 1024-byte blocks. Returns
-// the number of bytes copied, or -1 when either file cannot be opened, no
-// buffer is available, or a read or write fails.
-long fcopy(const char* dst, const char* src);
-
 }  // namespace mirvo

@@ -11,6 +11,11 @@
 
 namespace mirvo {
 
+// setrid_obsah and dej_adresare_jako_prvni are the reference steps, kept as
+// the oracle the tests and the listing benchmark check the fast order
+// against; listings are ordered by listing_order, and sort_listing applies
+// that order to a buffer for the tests and the benchmark.
+
 // The reference sort, quadratic: bubble-sorts listing lines `first` to
 // `last` (inclusive) of `buffer` by `order`. Equal lines never swap, so the
 // sort is stable.

@@ -284,16 +284,5 @@ TEST(TextHelpers, TrimAndStripCommentWorkInPlace) {
   EXPECT_EQ(strip_comment(nullptr), nullptr);
 }
 
-TEST_F(ConfigTest, FcopyCopiesEveryByteAndFailsWithoutItsFiles) {
-  std::string data;
-  for (int i = 0; i < 3000; ++i) data += static_cast<char>(i * 7);
-  write_file(path("src"), data);
-  EXPECT_EQ(fcopy(path("dst").c_str(), path("src").c_str()), 3000);
-  EXPECT_EQ(read_file(path("dst")), data);
-  EXPECT_EQ(fcopy(path("dst").c_str(), path("none").c_str()), -1);
-  EXPECT_EQ(fcopy(path("no/dst").c_str(), path("src").c_str()), -1);
-  EXPECT_EQ(read_file(path("dst")), data);
-}
-
 }  // namespace
 }  // namespace mirvo::test
