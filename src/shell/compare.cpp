@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "config/global.h"
 #include "files/listing.h"
@@ -33,6 +34,71 @@ std::unordered_map<std::string, int> index_of(Panel& panel) {
   for (int i = 0; i < panel.count; ++i)
     if (!is_parent_entry(panel, i)) index.emplace(key_of(vyjisti_jmeno(panel, i)), i);
   return index;
+}
+
+// What each panel's marks were compared with: the two folders, and for
+// each marked entry (by name) its listing line and the other panel's line
+// of the same name ("" for none). A mark holds while both stand so.
+struct Marks {
+  std::string here, there;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> lines;
+};
+Marks marks[2];
+
+std::string line_of(Panel& panel, int index) { return std::string(entry_at(panel, index), ENTRY_LEN); }
+
+// The line of `other`'s entry named `name` under the case rule, or "".
+std::string counterpart(Panel& other, const std::unordered_map<std::string, int>& there, const char* name) {
+  auto found = there.find(key_of(name));
+  return found == there.end() ? std::string() : line_of(other, found->second);
+}
+
+// Notes what each selected entry of `panel` was compared with.
+void record_marks(Panel& panel, Panel& other) {
+  Marks& m = marks[panel.side];
+  m = Marks{panel.path, other.path, {}};
+  std::unordered_map<std::string, int> there = index_of(other);
+  for (int i = 0; i < panel.count; ++i) {
+    if (!panel.selected[i]) continue;
+    const std::string name = vyjisti_jmeno(panel, i);
+    m.lines[name] = {line_of(panel, i), counterpart(other, there, name.c_str())};
+  }
+}
+
+// Unselects each mark of `panel` whose entry or counterpart changed or went
+// since the comparison; the marks of panels that show other folders now
+// are forgotten and stay as a plain selection.
+void drop_changed_marks(Panel& panel, Panel& other) {
+  Marks& m = marks[panel.side];
+  if (m.lines.empty()) return;
+  if (m.here != panel.path || m.there != other.path) {
+    m.lines.clear();
+    return;
+  }
+  std::unordered_map<std::string, int> there = index_of(other);
+  decltype(m.lines) held;
+  bool dropped = false;
+  for (int i = 0; i < panel.count; ++i) {
+    if (!panel.selected[i]) continue;
+    const std::string name = vyjisti_jmeno(panel, i);
+    auto found = m.lines.find(name);
+    if (found == m.lines.end()) continue;  // selected by hand
+    if (found->second.first == line_of(panel, i) && found->second.second == counterpart(other, there, name.c_str())) {
+      held.insert(*found);
+    } else {
+      panel.selected[i] = 0;
+      dropped = true;
+    }
+  }
+  m.lines = std::move(held);
+  if (!dropped) return;
+  prekresli_stranku(panel);
+  vypis_podpis(panel);
+}
+
+void drop_changed_marks_of_both() {
+  drop_changed_marks(left, right);
+  drop_changed_marks(right, left);
 }
 
 // Selects in `panel` what `other` lacks or holds older. False when a file
@@ -64,6 +130,9 @@ void compare_panels() {
   if (shows_drives(left) || shows_drives(right)) return;
   bool whole = select_difference(left, right);
   whole = select_difference(right, left) && whole;
+  record_marks(left, right);
+  record_marks(right, left);
+  keep_marks_that_hold = drop_changed_marks_of_both;
   for (Panel* panel : {&left, &right}) {
     prekresli_stranku(*panel);
     vypis_podpis(*panel);

@@ -11,7 +11,9 @@ namespace mirvo {
 // namesake there is a folder. A panel showing a drive list takes part in
 // nothing. When the other panel's listing may be cut, a file missing from
 // it may be beyond the cut: it is not selected, and a box says the
-// comparison is incomplete. Redraws both panels and their footers.
+// comparison is incomplete. Redraws both panels and their footers. When a
+// panel is read again later, a mark stays while its file and the other
+// panel's file of that name (or its absence) stand as they were compared.
 void compare_panels();
 
 }  // namespace mirvo

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <set>
 #include <string>
+#include <unordered_map>
 
 #include "client/entry.h"
 #include "files/listing.h"
@@ -33,6 +33,7 @@ Panel left, right;
 int aktivni = 0;
 WINDOW* pwinl = nullptr;
 WINDOW* pwinr = nullptr;
+void (*keep_marks_that_hold)() = nullptr;
 
 namespace {
 
@@ -100,6 +101,67 @@ long receive_listing(Panel& panel, char* at, size_t room, uint16_t word) {
     list_drives(at, room);
   }
   return static_cast<long>(std::strlen(at));
+}
+
+// The folder each panel's entries were read from; empty while they are
+// none (before the first reading, after a folder that could not be entered).
+std::string listed[2];
+
+// What a panel shows of the folder it reads again: its entries' names, which
+// of them are selected, the cursor's entry and its window row.
+struct Kept {
+  bool again = false;  // the folder read is the one listed: what follows holds
+  std::vector<std::string> names;
+  std::vector<bool> chosen;
+  int cursor = 0;
+  int row = 0;
+};
+
+// Before `panel` reads `path` (a "/" may be missing): what to keep when
+// that is the folder it shows.
+Kept keep_panel(Panel& panel, const char* path) {
+  Kept kept;
+  const std::string shown = listed[panel.side];
+  listed[panel.side].clear();  // the entries are about to be replaced
+  kept.again = !shown.empty() && (path == shown || path + std::string("/") == shown);
+  if (!kept.again) return kept;
+  for (int i = 0; i < panel.count; ++i) {
+    kept.names.push_back(vyjisti_jmeno(panel, i));
+    kept.chosen.push_back(panel.selected[i] != 0);
+  }
+  kept.cursor = panel.cursor;
+  kept.row = panel.cursor - panel.top;
+  return kept;
+}
+
+// After `panel` read its folder: the entries of the old selection that are
+// still there are selected again, and the cursor goes back to its entry, or
+// when that is gone to the next one still there (else the last before it),
+// in the same window row where the page allows. Then the "Compare panels"
+// marks that no longer hold are dropped.
+void restore_panel(Panel& panel, const Kept& kept) {
+  listed[panel.side] = panel.path;
+  if (!kept.again) return;
+  std::unordered_map<std::string, int> now;
+  for (int i = 0; i < panel.count; ++i) now.emplace(vyjisti_jmeno(panel, i), i);
+  auto find = [&](size_t k) {
+    auto found = now.find(kept.names[k]);
+    return found == now.end() ? -1 : found->second;
+  };
+  for (size_t k = 0; k < kept.names.size(); ++k) {
+    int i = kept.chosen[k] ? find(k) : -1;
+    if (i >= 0 && !is_parent_entry(panel, i)) panel.selected[i] = 1;
+  }
+  int at = -1;
+  for (size_t k = kept.cursor; k < kept.names.size() && at < 0; ++k) at = find(k);
+  for (int k = std::min<int>(kept.cursor, kept.names.size()) - 1; k >= 0 && at < 0; --k) at = find(k);
+  if (at < 0) at = std::clamp(kept.cursor, 0, std::max(panel.count - 1, 0));
+  const int rows = std::max(page_rows(), 1);
+  panel.cursor = at;
+  panel.top = std::clamp(at - kept.row, 0, std::max(panel.count - rows, 0));
+  if (panel.top > at) panel.top = at;
+  if (at >= panel.top + rows) panel.top = at - rows + 1;
+  if (keep_marks_that_hold != nullptr) keep_marks_that_hold();
 }
 
 // Moves the side's current directory to `path`; false when refused.
@@ -182,6 +244,7 @@ void nacti_obsah_s_cestou(Panel& panel) {
 }
 
 void nacti_obsah(Panel& panel, char* path) {
+  const Kept kept = keep_panel(panel, path);
   size_t lines = capacity[panel.side] / ENTRY_LEN;
   std::memset(panel.selected, 0, lines * sizeof(int));
   size_t room = capacity[panel.side];
@@ -222,6 +285,7 @@ void nacti_obsah(Panel& panel, char* path) {
     if (panel.names.size() != static_cast<size_t>(panel.count)) panel.names.clear();
   }
   if (path != panel.path) std::snprintf(panel.path, sizeof panel.path, "%s", path);
+  restore_panel(panel, kept);
   vypis_cestu(panel);
   vypis_podpis(panel);
   if (panel.cursor >= panel.count) panel.cursor = panel.count > 0 ? panel.count - 1 : 0;
@@ -430,34 +494,9 @@ void obnov_soucasne(Panel& panel) {
   nacti_obsah(panel, path);
 }
 
-void reload_keeping_cursor(Panel& panel) {
-  bool had = panel.cursor >= 0 && panel.cursor < panel.count;
-  std::string name = had ? vyjisti_jmeno(panel, panel.cursor) : "";
-  int row = panel.cursor - panel.top;
-  obnov_soucasne(panel);
-  if (!had) return;
-  for (int i = 0; i < panel.count; ++i) {
-    if (name != vyjisti_jmeno(panel, i)) continue;
-    panel.cursor = i;
-    panel.top = std::clamp(i - row, 0, std::max(panel.count - page_rows(), 0));
-    if (panel.top > i) panel.top = i;
-    if (i >= panel.top + page_rows()) panel.top = i - page_rows() + 1;
-    prekresli_stranku(panel);
-    return;
-  }
-}
+void reload_keeping_cursor(Panel& panel) { obnov_soucasne(panel); }
 
-void reload_keeping_selection(Panel& panel) {
-  std::set<std::string> chosen;
-  for (int i = 0; i < panel.count; ++i)
-    if (panel.selected[i]) chosen.insert(vyjisti_jmeno(panel, i));
-  obnov_soucasne(panel);
-  if (chosen.empty()) return;
-  for (int i = 0; i < panel.count; ++i)
-    if (chosen.count(vyjisti_jmeno(panel, i)) != 0 && !is_parent_entry(panel, i)) panel.selected[i] = 1;
-  prekresli_stranku(panel);
-  vypis_podpis(panel);
-}
+void reload_keeping_selection(Panel& panel) { obnov_soucasne(panel); }
 
 void obnov_opacne(Panel& panel) { obnov_soucasne(other(panel)); }
 

@@ -59,8 +59,16 @@ void resize_panel_buffers(Panel& panel);
 void nacti_obsah_s_cestou(Panel& panel);
 // Loads the directory `path` (a "/" may be appended to it) or the drive list,
 // moving that side's current directory there; on refusal shows "Can not
-// change to that directory." and keeps the panel's path.
+// change to that directory." and keeps the panel's path. Reading again the
+// folder the panel shows keeps what the user had there: the entries of the
+// selection that are still there stay selected, and the cursor stays on its
+// entry (when that is gone, on the next one still there, else the last
+// before it), in the same window row where the page allows; then
+// keep_marks_that_hold runs.
 void nacti_obsah(Panel& panel, char* path);
+// Set by "Compare panels": drops its marks that no longer hold, after
+// either panel was read again.
+extern void (*keep_marks_that_hold)();
 // Draws window row `row` of the panel.
 void prekresli_radek(Panel& panel, int row);
 // Draws every row of the panel, then updates the screen's panels.
@@ -85,15 +93,13 @@ std::string twin_row_reason(Panel& panel, int index);
 const char* pure_filename(Panel& panel);
 // Enters the directory under the cursor, or the parent for "..".
 void zmenit_adresar(Panel& panel);
-// Reloads the panel from its own path and redraws it.
+// Reloads the panel from its own path and redraws it (see nacti_obsah for
+// what it keeps).
 void obnov_soucasne(Panel& panel);
-// Reloads the panel as obnov_soucasne does and puts the cursor back on the
-// entry it was on (by name), in the same window row where the page allows;
-// an entry that is gone leaves the cursor at its index.
+// Reloads the panel from its own path and redraws it; as every reading
+// of the folder shown, it keeps the cursor's entry and the selection (see
+// nacti_obsah). The two names say what their callers rely on.
 void reload_keeping_cursor(Panel& panel);
-// Reloads the panel as obnov_soucasne does and selects again the entries
-// of the old selection that are still there (a delete stopped or failed
-// part-way leaves what it did not do selected).
 void reload_keeping_selection(Panel& panel);
 // obnov_soucasne of the other panel.
 void obnov_opacne(Panel& panel);

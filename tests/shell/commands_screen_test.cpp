@@ -374,6 +374,95 @@ TEST_P(ShellFailure, AbortRetryIgnoreDoWhatTheySay) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, ShellFailure, ::testing::Values('a', 'r', 'i'));
 
+// Abort in a move: what was not moved (the failed entry and the rest)
+// stays selected once both panels are read again, as after a copy.
+TEST(ShellFailure, AbortedMoveKeepsWhatWasNotMovedSelected) {
+  Shell shell("", "Overwritting = Yes\n");
+  for (const char* name : {"f1", "f2", "f3"}) write_file(shell.local(name), std::string("data ") + name);
+  ASSERT_EQ(mkdir(shell.remote("f2").c_str(), 0755), 0);
+  ASSERT_TRUE(shell.start());
+  ASSERT_TRUE(shell.select(LEFT, {"f1", "f2", "f3"}));
+  shell.keys({"F6"});
+  ASSERT_TRUE(shell.wait_for("An error occurred with 'f2'.")) << shell.screen().text();
+  shell.keys({"a"});
+  ASSERT_TRUE(shell.wait_gone("An error occurred"));
+  ASSERT_TRUE(shell.wait_shows(LEFT, "f1", false)) << shell.screen().text();
+  EXPECT_TRUE(wait_until([&] { return shell.mark_of(LEFT, "f2") == "*" && shell.mark_of(LEFT, "f3") == "*"; }, 10))
+      << shell.screen().text();
+  EXPECT_TRUE(shell.wait_for("in    2 selected files")) << shell.screen().text();
+  EXPECT_EQ(read_file(shell.remote("f1")), "data f1");
+  EXPECT_EQ(read_file(shell.local("f2")), "data f2");
+  EXPECT_EQ(read_file(shell.local("f3")), "data f3");
+}
+
+// The panel that receives a copy or move keeps its cursor on its file and
+// its own selection, however many rows arrive above them. Both ways.
+struct Receiving {
+  int from;  // the panel the command starts from
+  const char* key;
+};
+void PrintTo(const Receiving& c, std::ostream* out) {
+  *out << c.key << (c.from == LEFT ? " from client" : " from server");
+}
+
+class ShellReceiving : public ::testing::TestWithParam<Receiving> {};
+
+TEST_P(ShellReceiving, KeepsItsCursorFileAndItsSelection) {
+  const int from = GetParam().from, to = 1 - from;
+  Shell shell;
+  for (const char* name : {"a", "b"}) write_file((from == LEFT ? shell.local(name) : shell.remote(name)), name);
+  for (const char* name : {"m", "z"}) write_file((to == LEFT ? shell.local(name) : shell.remote(name)), name);
+  ASSERT_TRUE(shell.start());
+  if (to == RIGHT) shell.keys({"Tab"});
+  ASSERT_TRUE(wait_until([&] { return shell.cursor_row(to) >= 0; }, 10));
+  ASSERT_TRUE(shell.select(to, {"m"}));
+  ASSERT_TRUE(shell.cursor_to(to, "z"));
+  shell.keys({"Tab"});
+  ASSERT_TRUE(wait_until([&] { return shell.cursor_row(from) >= 0; }, 10));
+  ASSERT_TRUE(shell.select(from, {"a", "b"}));
+  shell.keys({GetParam().key});
+  ASSERT_TRUE(shell.wait_shows(to, "a") && shell.wait_shows(to, "b")) << shell.screen().text();
+  EXPECT_TRUE(wait_until([&] { return shell.mark_of(to, "m") == "*"; }, 10)) << shell.screen().text();
+  EXPECT_EQ(shell.mark_of(to, "a"), " ");
+  EXPECT_EQ(shell.mark_of(to, "z"), " ");
+  shell.keys({"Tab"});
+  EXPECT_TRUE(wait_until([&] { return shell.cursor_row(to) >= 0 && shell.cursor_row(to) == shell.row_of(to, "z"); }, 10))
+      << shell.screen().text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellReceiving,
+                         ::testing::Values(Receiving{LEFT, "F5"}, Receiving{RIGHT, "F5"}, Receiving{LEFT, "F6"},
+                                           Receiving{RIGHT, "F6"}));
+
+// After a delete the cursor stays on its file, or on the next one when
+// its own went.
+class ShellDeleteCursor : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShellDeleteCursor, StaysOnItsFileOrGoesToTheNext) {
+  const int side = GetParam();
+  Shell shell;
+  for (const char* name : {"a", "b", "c", "d"}) write_file(side == LEFT ? shell.local(name) : shell.remote(name), name);
+  ASSERT_TRUE(shell.start());
+  if (side == RIGHT) shell.keys({"Tab"});
+  ASSERT_TRUE(wait_until([&] { return shell.cursor_row(side) >= 0; }, 10));
+  ASSERT_TRUE(shell.select(side, {"a", "b"}));
+  ASSERT_TRUE(shell.cursor_to(side, "c"));
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_shows(side, "a", false) && shell.wait_shows(side, "b", false)) << shell.screen().text();
+  EXPECT_TRUE(wait_until([&] { return shell.cursor_row(side) >= 0 && shell.cursor_row(side) == shell.row_of(side, "c"); }, 10))
+      << shell.screen().text();
+  shell.keys({"F8"});
+  ASSERT_TRUE(shell.wait_for("Delete file(s)?"));
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_shows(side, "c", false)) << shell.screen().text();
+  EXPECT_TRUE(wait_until([&] { return shell.cursor_row(side) >= 0 && shell.cursor_row(side) == shell.row_of(side, "d"); }, 10))
+      << shell.screen().text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellDeleteCursor, ::testing::Values(LEFT, RIGHT));
+
 TEST(ShellCommands, F6DeclinedOverwriteKeepsTheSource) {
   Shell shell;
   write_file(shell.local("a"), "new");

@@ -123,5 +123,49 @@ TEST_F(Compare, MenuItemReplacesAnEarlierSelection) {
       << screen.text();
 }
 
+// A copy into the server's panel reads it again: its mark whose file the
+// copy replaced goes, the one whose file and counterpart stand as they
+// were compared stays.
+TEST_F(Compare, ACopyIntoAPanelKeepsTheMarksThatStillHold) {
+  ASSERT_TRUE(s_.start()) << s_.screen().text();
+  Screen& screen = s_.screen();
+  screen.type("=");
+  ASSERT_TRUE(wait_selection(screen, RIGHT, right_names, {"old.txt", "there.txt"}, "     1 kB in    2 selected files"))
+      << screen.text();
+  // old.txt too, by hand: .., folder, here.txt, newer.txt, old.txt.
+  screen.keys({"Home", "Down", "Down", "Down", "Down", "IC"});
+  ASSERT_TRUE(wait_selection(screen, LEFT, left_names, {"here.txt", "newer.txt", "old.txt"}, "")) << screen.text();
+  screen.keys({"F5"});
+  ASSERT_TRUE(wait_until([&] { return read_file(s_.server_dir() + "/old.txt") == "old"; }, 20)) << screen.text();
+  EXPECT_TRUE(wait_selection(screen, RIGHT, {"same.txt", "here.txt", "newer.txt", "old.txt", "there.txt"},
+                             {"there.txt"}, "     1 kB in    1 selected file"))
+      << screen.text();
+}
+
+// Reading a panel again (Ctrl-R) drops the marks whose own file changed,
+// and those of the other panel whose counterpart changed or came; the
+// rest hold.
+TEST_F(Compare, ReadingAgainDropsTheMarksWhoseFilesChanged) {
+  ASSERT_TRUE(s_.start()) << s_.screen().text();
+  Screen& screen = s_.screen();
+  screen.type("=");
+  ASSERT_TRUE(wait_selection(screen, RIGHT, right_names, {"old.txt", "there.txt"}, "     1 kB in    2 selected files"))
+      << screen.text();
+  make(s_.server_dir() + "/old.txt", "newer there, and longer", NEW);
+  screen.keys({"Tab", "C-r"});
+  EXPECT_TRUE(wait_selection(screen, RIGHT, right_names, {"there.txt"}, "     1 kB in    1 selected file"))
+      << screen.text();
+  EXPECT_TRUE(wait_selection(screen, LEFT, left_names, {"here.txt", "newer.txt"}, "     1 kB in    2 selected files"))
+      << screen.text();
+
+  make(s_.client_dir() + "/there.txt", "came here", OLD);
+  screen.keys({"Tab", "C-r"});
+  ASSERT_TRUE(wait_until([&] { return !mark_of(screen, LEFT, "there.txt").empty(); }, 10)) << screen.text();
+  EXPECT_TRUE(wait_selection(screen, LEFT, left_names, {"here.txt", "newer.txt"}, "     1 kB in    2 selected files"))
+      << screen.text();
+  EXPECT_TRUE(wait_selection(screen, RIGHT, right_names, {}, "")) << screen.text();
+  EXPECT_FALSE(contains(footer(screen, RIGHT), "selected")) << footer(screen, RIGHT);
+}
+
 }  // namespace
 }  // namespace mirvo::testing

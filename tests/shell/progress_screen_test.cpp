@@ -220,6 +220,35 @@ INSTANTIATE_TEST_SUITE_P(Both, ShellStop,
                          ::testing::Values(StopCase{LEFT, "Escape"}, StopCase{RIGHT, "C-c"}, StopCase{LEFT, "C-c"},
                                            StopCase{RIGHT, "Escape"}));
 
+// A move stopped in the middle of the second of three files: the first is
+// moved, and once both panels are read again the other two (b, told by
+// its size, and c) stay selected, as after a stopped copy. Both ways.
+class ShellMoveStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShellMoveStop, KeepsWhatWasNotMovedSelected) {
+  ThreeFiles t(GetParam());
+  ASSERT_TRUE(t.start_and_select());
+  {
+    Throttle slow(t.session().server().pid, [&] { return bytes_in(t.target_dir()); });
+    t.screen().keys({"F6"});
+    ASSERT_TRUE(t.wait_for_b_crossing()) << t.screen().text();
+    t.screen().keys({"Escape"});
+    ASSERT_TRUE(t.screen().wait_for_text("Stop? ", 30)) << t.screen().text();
+    t.screen().keys({"y"});
+    ASSERT_TRUE(t.screen().wait_for_text("Stopped: 1 of 3 entries moved.", 60)) << t.screen().text();
+  }
+  EXPECT_TRUE(read_file(t.target(0)) == t.data(0));
+  EXPECT_FALSE(path_exists(t.source(0)));
+  for (int i = 1; i < 3; ++i) EXPECT_TRUE(read_file(t.source(i)) == t.data(i)) << t.name(i);
+  t.screen().keys({"Enter"});
+  const std::string kb = std::to_string((t.data(1).size() + t.data(2).size() + 1023) / 1024);
+  EXPECT_TRUE(t.screen().wait_for_text(kb + " kB in    2 selected files", 20)) << t.screen().text();
+  t.screen().keys({"F10"});
+  EXPECT_EQ(t.session().client_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellMoveStop, ::testing::Values(LEFT, RIGHT));
+
 // No to "Stop?" lets the copy go on to its end.
 TEST(ShellStop, NoGoesOn) {
   ThreeFiles t(LEFT);
