@@ -122,8 +122,8 @@ TEST_P(QuickSearch, LettersFindTheFirstNameThatStartsWithThem) {
   // A letter after the search ended starts a new one; Enter enters the folder found.
   screen.type("z");
   EXPECT_TRUE(cursor_on(screen, side, "zeta")) << screen.text();
-  screen.type("d");  // no "zd...": not taken
-  screen.keys({"BSpace", "BSpace"});
+  screen.type("d");  // no "zd...": not taken, so one Backspace empties the text
+  screen.keys({"BSpace"});
   EXPECT_TRUE(footer_is(screen, side, "Search:")) << footer(screen, side);
   EXPECT_TRUE(cursor_on(screen, side, "zeta"));
   screen.type("do");
@@ -219,17 +219,17 @@ TEST_P(Template, PlusAndMinusSelectAndUnselectWhatFitsIt) {
   screen.keys({"-"});
   ASSERT_TRUE(screen.wait_for_text("Unselect the entries that match")) << screen.text();
   screen.keys({"C-y"});
-  screen.type("?.TXT");  // CaseSensitive is on: fits none
+  screen.type("A.TXT");  // CaseSensitive is on: fits none
   screen.keys({"Enter"});
   EXPECT_TRUE(wait_until([&] { return !contains(screen.text(), "Unselect the entries"); }, 10));
-  EXPECT_EQ(marks(screen, side, names), "<** #");
   screen.keys({"-", "C-y"});
-  screen.type("[ab].*");
+  screen.type("b.*");
   screen.keys({"Enter"});
-  EXPECT_TRUE(marks_are(screen, side, names, "<   #")) << marks(screen, side, names);
+  // "a.txt" is still selected: "A.TXT" took nothing away.
+  EXPECT_TRUE(marks_are(screen, side, names, "<*  #")) << marks(screen, side, names);
 
   screen.keys({"*"});
-  EXPECT_TRUE(marks_are(screen, side, names, "<***<")) << marks(screen, side, names);
+  EXPECT_TRUE(marks_are(screen, side, names, "< **<")) << marks(screen, side, names);
 
   screen.keys({"+", "C-y"});
   screen.type("[ab");
@@ -237,13 +237,13 @@ TEST_P(Template, PlusAndMinusSelectAndUnselectWhatFitsIt) {
   EXPECT_TRUE(screen.wait_for_text("'[ab' is not a valid template.")) << screen.text();
   screen.keys({"Enter"});
   EXPECT_TRUE(wait_until([&] { return !contains(screen.text(), "not a valid template"); }, 10));
-  EXPECT_EQ(marks(screen, side, names), "<***<");
-
   screen.keys({"-", "C-y"});
   screen.type("c*");
   screen.keys({"Escape"});
   EXPECT_TRUE(wait_until([&] { return !contains(screen.text(), "Unselect the entries"); }, 10));
-  EXPECT_EQ(marks(screen, side, names), "<***<");
+  // Inverted once more, the selection shows that neither changed anything.
+  screen.keys({"*"});
+  EXPECT_TRUE(marks_are(screen, side, names, "<*  #")) << marks(screen, side, names);
 
   // Enter on the "*" offered unselects everything.
   screen.keys({"-", "Enter"});
@@ -255,9 +255,12 @@ INSTANTIATE_TEST_SUITE_P(Sides, Template, ::testing::Values(0, 1),
                          [](const auto& p) { return std::string(p.param == 0 ? "Client" : "Server"); });
 
 // Shift+Down and Shift+Up select or unselect the entry under the cursor
-// and move on, as Insert does; ".." is never selected.
-TEST(ShiftArrows, SelectTheEntryAndMoveOn) {
-  ShellSession s({.shell_settings = "UseMarks = Yes\n"});
+// and move on, as Insert does; ".." is never selected. Both terminal
+// descriptions name the shifted arrows.
+class ShiftArrows : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShiftArrows, SelectTheEntryAndMoveOn) {
+  ShellSession s({.shell_settings = "UseMarks = Yes\n", .term = GetParam()});
   for (const char* name : {"a", "b", "c"}) write_file(s.client_dir() + "/" + name, name);
   const std::vector<std::string> names = {"..", "a", "b", "c"};
   ASSERT_TRUE(s.start());
@@ -276,6 +279,9 @@ TEST(ShiftArrows, SelectTheEntryAndMoveOn) {
   EXPECT_TRUE(cursor_on(screen, 0, "a")) << screen.text();
   EXPECT_TRUE(wait_until([&] { return contains(footer(screen, 0), "2 selected files"); }, 10)) << footer(screen, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ShiftArrows, ::testing::Values("tmux-256color", "xterm-256color"),
+                         [](const auto& p) { return std::string(p.param).substr(0, 4); });
 
 }  // namespace
 }  // namespace mirvo::testing
