@@ -120,6 +120,25 @@ int matche_after_star(const char* p, const char* n) {
   return WM_NAME_ENDED;
 }
 
+bool is_well_formed(const char* p) {
+  for (; *p != '\0'; ++p) {
+    if (*p == '\\') {
+      if (*++p == '\0') return false;
+      continue;
+    }
+    if (*p != '[') continue;
+    // A set fails only for the characters that reach its fault, so every
+    // character a name can hold is tried; each try reads it to its "]".
+    const char* close = p;
+    for (int c = 1; c < 256; ++c) {
+      close = p;
+      if (match_set(close, static_cast<char>(c)) == WM_BAD_PATTERN) return false;
+    }
+    p = close;
+  }
+  return true;
+}
+
 bool is_pattern(const char* text) { return std::strpbrk(text, "*?[\\") != nullptr; }
 
 }  // namespace mirvo

@@ -37,6 +37,11 @@ int matche(const char* pattern, const char* name);
 // stops at the first WM_MATCH, WM_NAME_ENDED or WM_BAD_PATTERN.
 int matche_after_star(const char* pattern, const char* name);
 
+// True when no name makes `matche` find `pattern` malformed (WM_BAD_PATTERN):
+// every backslash escapes a character, every set is closed, not empty and
+// holds no broken range.
+bool is_well_formed(const char* pattern);
+
 // True when `text` holds "*", "?", "[" or a backslash.
 bool is_pattern(const char* text);
 

@@ -403,8 +403,13 @@ void vypis_podpis(Panel& panel) {
     else
       shown = totals_footer(footer_text(panel), width);
   }
+  show_footer(panel, shown, attr);
+}
+
+void show_footer(Panel& panel, const std::string& text, attr_t attr) {
+  if (!panel_shown(panel)) return;
   wattrset(stdscr, attr);
-  mvwaddstr(stdscr, LINES - 3, side_column(panel) + 1, fitted(shown, width).c_str());
+  mvwaddstr(stdscr, LINES - 3, side_column(panel) + 1, fitted(text, half_width() - 2).c_str());
   normal_attributes(stdscr);
 }
 

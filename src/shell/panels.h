@@ -77,6 +77,8 @@ void prekresli_stranku(Panel& panel);
 void kurzor(Panel& panel, int show);
 // Draws the panel's footer: the selection's size and count, or the totals.
 void vypis_podpis(Panel& panel);
+// Writes `text` on the panel's footer line in `attr`, cut or padded to it.
+void show_footer(Panel& panel, const std::string& text, attr_t attr);
 // Makes the panel of `side` active and redraws both; returns it.
 Panel& aktivizuj(int side);
 // The name of entry `index`: its whole name where the panel keeps it, else

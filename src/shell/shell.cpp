@@ -22,7 +22,9 @@
 #include "shell/menu.h"
 #include "shell/panels.h"
 #include "shell/progress_box.h"
+#include "shell/quick_search.h"
 #include "shell/screen.h"
+#include "shell/selection.h"
 #include "shell/settings.h"
 
 namespace mirvo {
@@ -41,7 +43,9 @@ constexpr int KEY_WAIT_MS = 200;
 const char* const HELP_TEXT =
     "Help for MirvoShell user interface:\n\nArrow keys up and down move cursor\n"
     "TAB key switches between Client and Server window\nInsert key selects/unselects files\n"
-    "Keys '+','-' and '*' on numeric keypad select files, too\nDelete key deletes selected or actual file\n"
+    "Shift+Up and Shift+Down select/unselect files, too\n"
+    "Keys '+','-' select/unselect by a template, '*' inverts\n"
+    "Typing a name's start finds it (Alt+key, too); Esc ends\nDelete key deletes selected or actual file\n"
     "Esc key or CTRL-R rereads contents\nFunction keys are listed at bottom of screen\n"
     "Shift+F10 does QUIT for both Client and Server";
 
@@ -100,6 +104,7 @@ void lay_out() {
   for (Panel* panel : {&left, &right})
     if (panel->entries != nullptr) redraw_panel(*panel);
   if (left.entries != nullptr && right.entries != nullptr) aktivizuj(aktivni);
+  show_quick_search();
   update_screen(true);
 }
 
@@ -196,13 +201,15 @@ void select_all(Panel& panel, int how) {
   vypis_podpis(panel);
 }
 
-void toggle_under_cursor(Panel& panel) {
+// Inverts the selection of the entry under the cursor (never ".."), then
+// moves the cursor by `then` (KEY_DOWN or KEY_UP).
+void toggle_under_cursor(Panel& panel, int then = KEY_DOWN) {
   if (panel.count > 0 && !is_parent_entry(panel, panel.cursor)) {
     panel.selected[panel.cursor] = !panel.selected[panel.cursor];
     prekresli_radek(panel, panel.cursor - panel.top);
     vypis_podpis(panel);
   }
-  move_cursor(panel, KEY_DOWN);
+  move_cursor(panel, then);
 }
 
 void reload_both_from_paths() {
@@ -222,6 +229,9 @@ void act(int key) {
   if (key == KEY_F(10)) return leave(M_LQUIT);
   if (key == shift_f10_key()) return leave(M_QUIT);
   if (!panel_shown(panel)) return;  // nothing to act on while the frame is not shown
+  // First of the panel's keys: while a search is on, Backspace and the
+  // printable keys edit it.
+  if (quick_search_key(panel, key)) return;
   if (move_cursor(panel, key)) return;
   int chosen = 0;
   switch (key) {
@@ -234,15 +244,19 @@ void act(int key) {
       if (panel.count > 0 && is_directory_entry(panel, panel.cursor)) zmenit_adresar(panel);
       break;
     case KEY_IC:
+    case KEY_SF:  // Shift+Down
       toggle_under_cursor(panel);
+      break;
+    case KEY_SR:  // Shift+Up
+      toggle_under_cursor(panel, KEY_UP);
       break;
     case '+':
     case KEY_PAD_PLUS:
-      select_all(panel, 1);
+      select_by_template(panel, true);
       break;
     case '-':
     case KEY_PAD_MINUS:
-      select_all(panel, 0);
+      select_by_template(panel, false);
       break;
     case '*':
     case KEY_PAD_STAR:
@@ -310,6 +324,8 @@ void act(int key) {
       compare_panels();
       break;
     default:
+      // A character no key above takes starts a search for a name.
+      start_quick_search(panel, key);
       break;
   }
 }

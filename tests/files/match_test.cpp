@@ -174,6 +174,23 @@ TEST(Match, SettingIsReadAtEachCall) {
   EXPECT_FALSE(match("README", "readme"));
 }
 
+// A template is well formed when no name finds it malformed, also where the
+// name that would is not at hand.
+TEST(Match, IsWellFormed) {
+  struct {
+    const char* pattern;
+    bool expected;
+  } cases[] = {
+      {"*", true},       {"*.txt", true},     {"[ab]*", true},  {"\\[ab", true}, {"[\\]]", true},
+      {"[!a-c]?", true}, {"]", true},         {"", true},       {"[", false},      {"[ab", false},
+      {"[]x", false},    {"[!]x", false},     {"a\\", false},  {"*[a-]", false},
+      {"[ba-]x", false},  // fits "bx", yet "ax" finds it malformed
+      {"[ab-]x", false},  // fits "ax" and "bx", yet "cx" finds it malformed
+      {"\\[a-]x", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_well_formed(c.pattern), c.expected) << c.pattern;
+}
+
 TEST(Match, IsPattern) {
   struct {
     const char* text;

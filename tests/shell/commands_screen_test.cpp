@@ -749,7 +749,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OntoItself{"F6 from the client", LEFT, "", {"F6"}},
                       OntoItself{"F6 from the server", RIGHT, "", {"F6"}},
                       OntoItself{"F5 that would overwrite", LEFT, "", {"F5"}},
-                      OntoItself{"+ F6 with Always overwrite", LEFT, "Overwritting = Yes\n", {"+", "F6"}}));
+                      OntoItself{"+ F6 with Always overwrite", LEFT, "Overwritting = Yes\n", {"+", "Enter", "F6"}}));
 
 TEST(ShellProgress, ABoxWithTheNameAndAGrowingBarWhileSeveralMegabytesCross) {
   // In the heavy tests' queue: beside another pair moving megabytes both
@@ -1125,7 +1125,7 @@ TEST_P(ShellCasePairs, TheSecondOfEachPairIsRefusedAndKept) {
   write_file(shell.local("t1/f"), "lower f");
   ASSERT_TRUE(shell.start());
   // The panel shows both of a pair as one lower-case name: "+" selects all.
-  shell.keys({"+"});
+  shell.keys({"+", "Enter"});
   ASSERT_TRUE(wait_until([&] { return shell.mark_of(LEFT, "dup.txt") == "*"; }, 10)) << shell.screen().text();
   shell.keys({move ? "F6" : "F5"});
   // Folders come first in the panel; each second of a pair is asked about.

@@ -113,6 +113,7 @@ TEST_F(Compare, MenuItemReplacesAnEarlierSelection) {
   ASSERT_TRUE(s_.start()) << s_.screen().text();
   Screen& screen = s_.screen();
   screen.type("+");  // everything selected first
+  screen.keys({"Enter"});
   ASSERT_TRUE(wait_selection(screen, LEFT, {"same.txt", "here.txt"}, {"same.txt", "here.txt"}, "")) << screen.text();
   screen.keys({"F9"});
   ASSERT_TRUE(screen.wait_for_text("Compare panels")) << screen.text();

@@ -97,17 +97,18 @@ TEST(Selection, FooterCountsSelectedFilesAndNeverTheParentEntry) {
   s.screen().keys({"IC"});
   ASSERT_TRUE(wait_footer(s, 0, "     1 kB in    1 selected file ")) << screen_dump(s);
 
+  // "+" and "-" ask for a template first: Enter takes the "*" it offers.
   struct Step {
-    const char* key;
+    std::vector<std::string> keys;
     const char* footer;  // empty: the totals line again
-  } steps[] = {{"+", "     3 kB in    3 selected files"}, {"-", ""},
-               {"*", "     3 kB in    3 selected files"}, {"*", ""},
-               {"KP+", "     3 kB in    3 selected files"}, {"KP-", ""},
-               {"KP*", "     3 kB in    3 selected files"}};
+  } steps[] = {{{"+", "Enter"}, "     3 kB in    3 selected files"}, {{"-", "Enter"}, ""},
+               {{"*"}, "     3 kB in    3 selected files"}, {{"*"}, ""},
+               {{"KP+", "Enter"}, "     3 kB in    3 selected files"}, {{"KP-", "Enter"}, ""},
+               {{"KP*"}, "     3 kB in    3 selected files"}};
   for (const Step& step : steps) {
-    s.screen().keys({step.key});
+    s.screen().keys(step.keys);
     std::string expected = *step.footer ? step.footer : totals;
-    EXPECT_TRUE(wait_footer(s, 0, expected)) << step.key << ": " << footer(s, 0);
+    EXPECT_TRUE(wait_footer(s, 0, expected)) << step.keys[0] << ": " << footer(s, 0);
   }
 }
 

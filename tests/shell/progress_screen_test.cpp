@@ -93,7 +93,7 @@ class ThreeFiles {
   bool start_and_select() {
     if (!session_.start()) return false;
     if (from_ == RIGHT) session_.screen().keys({"Tab"});
-    session_.screen().keys({"+"});
+    session_.screen().keys({"+", "Enter"});
     return session_.screen().wait_for_text("in    3 selected files", 20);
   }
   std::string name(int i) const { return std::string(1, static_cast<char>('a' + i)); }
@@ -294,7 +294,7 @@ TEST_P(ShellDeleteStop, AnswerDecidesWhatIsDeleted) {
   for (const char* name : {"a", "b", "c"}) write_file(dir + "/" + name, name);
   ASSERT_TRUE(s.start());
   if (!here) s.screen().keys({"Tab"});
-  s.screen().keys({"+"});
+  s.screen().keys({"+", "Enter"});
   ASSERT_TRUE(s.screen().wait_for_text("in    3 selected files", 20));
   s.screen().keys({"F8"});
   ASSERT_TRUE(s.screen().wait_for_text("Delete file(s)?"));
@@ -330,7 +330,7 @@ TEST_P(ShellOverwriteCancel, StopsTheWholeSelection) {
     write_file(s.server_dir() + "/" + name, std::string("old ") + name);
   }
   ASSERT_TRUE(s.start());
-  s.screen().keys({"+"});
+  s.screen().keys({"+", "Enter"});
   ASSERT_TRUE(s.screen().wait_for_text("in    2 selected files"));
   s.screen().keys({"F5"});
   ASSERT_TRUE(s.screen().wait_for_text("File 'a' already exists."));

@@ -67,7 +67,7 @@ TEST(CutListing, TheSelectionKeepsTheWarningAndF5AsksFirst) {
   make_files(s.client_dir(), 250);
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(wait_footer(s, 0, "200 files, maybe cut: DirectoryLines")) << dump(s);
-  s.screen().keys({"+"});
+  s.screen().keys({"+", "Enter"});
   ASSERT_TRUE(wait_footer(s, 0, "1k 200 sel., maybe cut: DirectoryLines")) << dump(s);
   s.screen().keys({"F5"});
   ASSERT_TRUE(s.screen().wait_for_text("Only the 200 listed entries are copied; the listing may")) << dump(s);
@@ -249,7 +249,7 @@ TEST(QuestionDuringCopy, StandsAloneAndTheStopReportKeepsItsLines) {
   write_file(s.client_dir() + "/b", "new b");
   write_file(s.server_dir() + "/b", "old b");
   ASSERT_TRUE(s.start());
-  s.screen().keys({"+"});
+  s.screen().keys({"+", "Enter"});
   ASSERT_TRUE(s.screen().wait_for_text("in    2 selected files")) << dump(s);
   s.screen().keys({"F5"});
   ASSERT_TRUE(s.screen().wait_for_text("File 'b' already exists.")) << dump(s);
