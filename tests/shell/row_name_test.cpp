@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct RowNameCase {
   std::string text;
   std::vector<int> blanks;
 };
+
+void PrintTo(const RowNameCase& c, std::ostream* out) { *out << "'" << c.name << "' in " << c.width; }
 
 class RowName : public ::testing::TestWithParam<RowNameCase> {
  protected:
