@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "client/entry.h"
@@ -20,6 +21,7 @@
 #include "client/viewer.h"
 #include "config/global.h"
 #include "files/dirops.h"
+#include "files/entry_mark.h"
 #include "files/listing.h"
 #include "files/match.h"
 #include "files/outcome.h"
@@ -175,7 +177,14 @@ int dir(Session&, const char* arg, int remote) {
     send_string(arg ? arg : "");
     receive_string_or_exit(dir_buffer, dir_buffer_size);
   } else {
-    list_dir(arg ? arg : "", dir_buffer, dir_buffer_size);
+    // This computer's own listing: its lines may say what an entry is
+    // where a line that crosses could only give a size.
+    std::vector<const char*> marks;
+    list_dir_named(arg ? arg : "", dir_buffer, dir_buffer_size, nullptr, &marks);
+    for (size_t k = 0; k < marks.size(); ++k) {
+      char* line = dir_buffer + k * LISTING_LINE;
+      if (marks[k] != nullptr) std::memcpy(line + NAME_FIELD, shown_size_field(line, marks[k]).data(), SIZE_FIELD);
+    }
   }
   view(dir_buffer, 1);
   // A cut listing looks whole; the line after the totals says it may not be.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/global.h"
+#include "files/entry_mark.h"
 #include "files/match.h"
 #include "files/paths.h"
 #include "files/sort.h"
@@ -50,12 +51,14 @@ void list_dir(const char* pattern, char* buffer, size_t capacity) {
   list_dir_named(pattern, buffer, capacity, nullptr);
 }
 
-int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vector<std::string>* names) {
+int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vector<std::string>* names,
+                   std::vector<const char*>* marks) {
   time_t now = time(nullptr);
   char dir[PATH_BUF];
   char name_pattern[PATH_BUF];
   DirScan scan;
   if (names != nullptr) names->clear();
+  if (marks != nullptr) marks->clear();
   if (capacity == 0 || basename(pattern, dir, name_pattern) != 0 || !scan_open(&scan, dir)) return -1;
 
   // Every matching entry is read and sorted before the listing is cut, so
@@ -64,6 +67,7 @@ int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vect
   std::vector<char> lines;
   std::vector<int64_t> bytes;       // what each entry adds to the totals
   std::vector<std::string> shown;   // the whole names, when asked for
+  std::vector<const char*> kinds;   // the marks, when asked for
   ScanEntry entry;
   while (scan_next(&scan, &entry)) {
     if (!match(name_pattern, entry.name)) continue;
@@ -73,6 +77,7 @@ int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vect
     format_listing_line(lines.data() + lines.size() - LISTING_LINE, entry.name, details, now);
     bytes.push_back(details.kind == ENTRY_FILE || details.kind == ENTRY_OTHER ? details.size : 0);
     if (names != nullptr) shown.emplace_back(entry.name);
+    if (marks != nullptr) kinds.push_back(entry_mark(entry.path));
   }
   scan_close(&scan);
   int found = static_cast<int>(bytes.size());
@@ -88,6 +93,7 @@ int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vect
                 LISTING_LINE);
     total_bytes += bytes[from];
     if (names != nullptr) names->push_back(std::move(shown[from]));
+    if (marks != nullptr) marks->push_back(kinds[from]);
   }
 
   size_t used = static_cast<size_t>(count) * LISTING_LINE;

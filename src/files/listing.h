@@ -31,10 +31,13 @@ void list_dir(const char* pattern, char* buffer, size_t capacity);
 
 // list_dir, which also puts into `names` (when given) each listed entry's
 // whole name, as the rest of the system takes it, line by line: the name a
-// line cannot carry exactly (cut, or ending in blanks) is kept there.
-// Returns the number of entries listed, or -1 when the directory could not
-// be opened (buffer untouched, `names` empty).
-int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vector<std::string>* names);
+// line cannot carry exactly (cut, or ending in blanks) is kept there; and
+// into `marks` (when given) each line's entry_mark, which the lines
+// themselves never carry. Returns the number of entries listed, or -1 when
+// the directory could not be opened (buffer untouched, `names` and `marks`
+// empty).
+int list_dir_named(const char* pattern, char* buffer, size_t capacity, std::vector<std::string>* names,
+                   std::vector<const char*>* marks = nullptr);
 
 // Why a listing of `count` entries may not show the whole folder:
 // LISTING_WHOLE, or LISTING_FULL when it holds DirectoryLines entries, or

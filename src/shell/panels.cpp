@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "client/entry.h"
+#include "files/entry_mark.h"
 #include "files/listing.h"
 #include "files/match.h"
 #include "files/paths.h"
@@ -24,6 +25,7 @@
 #include "shell/dialogs.h"
 #include "shell/footer.h"
 #include "shell/names.h"
+#include "shell/row_name.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
 
@@ -46,26 +48,6 @@ constexpr const char* TOO_LONG = "The listing is too long to show; raise Directo
 size_t capacity[2] = {0, 0};
 
 int side_column(const Panel& panel) { return panel.side * half_width(); }
-
-// `text` made safe and padded with blanks to exactly `columns` columns.
-std::string fitted(std::string_view text, int columns) {
-  int used = 0;
-  std::string out = screen_text(text, columns, &used);
-  out.append(columns > used ? columns - used : 0, ' ');
-  return out;
-}
-
-// The name column: the name padded to `width` columns, or a longer one as
-// its head, "~" and its last three columns.
-std::string name_column(const char* name, int width) {
-  int whole = 0;
-  screen_text(name, PATH_BUF * 2, &whole);
-  if (whole <= width || width < 4) return fitted(name, width);
-  int head_used = 0, tail_used = 0;
-  std::string head = screen_text(name, width - 4, &head_used);
-  std::string tail = screen_tail(name, 3, &tail_used);
-  return head + std::string(width - 4 - head_used, ' ') + "~" + std::string(3 - tail_used, ' ') + tail;
-}
 
 Panel& other(const Panel& panel) { return &panel == &left ? right : left; }
 
@@ -95,8 +77,10 @@ long receive_listing(Panel& panel, char* at, size_t room, uint16_t word) {
   } else if (word == M_DIR) {
     at[0] = '\0';
     std::vector<std::string> names;
-    list_dir_named("", at, room, &names);
+    std::vector<const char*> marks;
+    list_dir_named("", at, room, &names, &marks);
     panel.names.insert(panel.names.end(), names.begin(), names.end());
+    panel.marks.insert(panel.marks.end(), marks.begin(), marks.end());
   } else {
     list_drives(at, room);
   }
@@ -227,6 +211,7 @@ void resize_panel_buffers(Panel& panel) {
     panel.count = static_cast<int>(lines) - 1;
     footer_text(panel)[0] = '\0';
     if (panel.names.size() > static_cast<size_t>(panel.count)) panel.names.resize(panel.count);
+    if (panel.marks.size() > static_cast<size_t>(panel.count)) panel.marks.resize(panel.count);
   }
   panel.cursor = std::min(panel.cursor, std::max(panel.count - 1, 0));
   panel.top = std::min(panel.top, panel.cursor);
@@ -249,6 +234,7 @@ void nacti_obsah(Panel& panel, char* path) {
   std::memset(panel.selected, 0, lines * sizeof(int));
   size_t room = capacity[panel.side];
   panel.names.clear();
+  panel.marks.clear();
   panel.cut = LISTING_WHOLE;
   if (std::strcmp(path, DRIVE_LIST_MARKER) == 0) {
     long length = receive_listing(panel, panel.entries, room - 16, M_DRV);
@@ -266,7 +252,10 @@ void nacti_obsah(Panel& panel, char* path) {
     }
     write_parent_entry(panel.entries);
     panel.count = 1;
-    if (!panel.remote) panel.names.assign(1, "..");
+    if (!panel.remote) {
+      panel.names.assign(1, "..");
+      panel.marks.assign(1, nullptr);
+    }
     if (!enter_directory(panel, path)) {
       footer_text(panel)[0] = '\0';
       MessageBox(CANNOT_CHANGE, mb_type(MB_SET_OK, 0));
@@ -283,6 +272,7 @@ void nacti_obsah(Panel& panel, char* path) {
       panel.cut = listing_cut(panel.count - 1, panel.remote != 0);
     }
     if (panel.names.size() != static_cast<size_t>(panel.count)) panel.names.clear();
+    if (panel.marks.size() != static_cast<size_t>(panel.count)) panel.marks.clear();
   }
   if (path != panel.path) std::snprintf(panel.path, sizeof panel.path, "%s", path);
   restore_panel(panel, kept);
@@ -351,7 +341,8 @@ void prekresli_radek(Panel& panel, int row) {
   if (width > NAME_FIELD) width = NAME_FIELD;
   if (width < 1) width = 1;
   std::string columns;
-  if (vypisovat_delku) columns += std::string(entry + SIZE_OFFSET, SIZE_FIELD) + " ";
+  const char* kind = static_cast<size_t>(index) < panel.marks.size() ? panel.marks[index] : nullptr;
+  if (vypisovat_delku) columns += shown_size_field(entry, kind) + " ";
   if (vypisovat_datum) columns += std::string(entry + DATE_OFFSET, 10) + " ";
   if (vypisovat_cas) columns += std::string(entry + DATE_OFFSET + 11, 5);
   // The first column keeps a blank from the name, as the right-aligned size
@@ -360,11 +351,16 @@ void prekresli_radek(Panel& panel, int row) {
     columns.insert(0, 1, ' ');
     width = std::max(width - 1, 1);
   }
-  std::string line = name_column(vyjisti_jmeno(panel, index), width);
+  std::vector<int> blanks;
+  std::string line = name_column(vyjisti_jmeno(panel, index), width, &blanks);
   int line_width = half - 3;
   if (width < line_width) line += fitted(columns, line_width - width);
   else line = fitted(line, line_width);
   mvwaddstr(window, row, MARK_WIDTH, line.c_str());
+  // A middle dot where the terminal can show one, else the terminal's own
+  // bullet; drawn in the row's attributes.
+  for (int column : blanks)
+    if (column < line_width) mvwadd_wch(window, row, MARK_WIDTH + column, WACS_BULLET);
   wattroff(window, A_REVERSE | A_BOLD);
 }
 

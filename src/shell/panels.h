@@ -30,6 +30,9 @@ struct Panel {
   // listing line pads names with blanks and cuts them at 99 characters.
   // Empty for the server's panel and the drive list.
   std::vector<std::string> names;
+  // This computer's panel: each entry's entry_mark (null for "..", a file,
+  // a folder), which its size column shows; empty where `names` is.
+  std::vector<const char*> marks;
   int cut = 0;              // a ListingCut: the listing may not show the whole folder
 };
 

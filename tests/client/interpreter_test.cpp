@@ -4,6 +4,7 @@
 #include "client/interpreter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,6 +75,27 @@ TEST_F(InterpreterTest, LocalCommandsReachRealEntries) {
   // The listings show the names in the case mode in force (none set: as stored).
   EXPECT_NE(out.find("New.txt      "), std::string::npos) << out;
   EXPECT_NE(out.find("/                   "), std::string::npos) << out;
+}
+
+// LDIR lists this computer: its lines say what is neither a file nor a
+// folder, in the size column, the rest of each line as ever.
+TEST_F(InterpreterTest, LocalListingMarksLinksPipesAndBrokenLinks) {
+  mkdir("sub", 0755);
+  write_file("empty", "");
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  ASSERT_EQ(symlink("nowhere", "gone"), 0);
+  ASSERT_EQ(symlink("sub", "to_sub"), 0);
+  std::string out = run("LDIR\n");
+  struct {
+    const char* name;
+    const char* size;
+  } cases[] = {{"empty", "         0"}, {"pipe", "    <FIFO>"}, {"gone", "  <BROKEN>"},
+               {"to_sub", "    <LINK>"}, {"sub", "     <DIR>"}};
+  for (const auto& c : cases) {
+    char start[128];
+    std::snprintf(start, sizeof start, "\n%-100s%s ", c.name, c.size);
+    EXPECT_NE(out.find(start), std::string::npos) << c.name << out;
+  }
 }
 
 TEST_F(InterpreterTest, EndsOfARun) {

@@ -69,7 +69,9 @@ class Shell {
     auto cells = screen().cells();
     int column = name_column(side);
     for (int row = FIRST_ROW; row <= LAST_ROW && row < static_cast<int>(cells.size()); ++row) {
-      std::string text = Screen::span(cells[row], column, static_cast<int>(name.size()) + 1);
+      int characters = 0;  // one cell each
+      for (char c : name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      std::string text = Screen::span(cells[row], column, characters + 1);
       if (text == name + " ") return row;
     }
     return -1;
@@ -1262,7 +1264,8 @@ TEST(ShellExactNames, ClientRowsActOnTheirOwnEntry) {
   ASSERT_TRUE(wait_until([&] { return !path_exists(shell.local(first)); }, 20)) << "'" << first << "'";
   EXPECT_TRUE(path_exists(shell.local(first == "dup" ? "dup " : "dup")));
 
-  ASSERT_TRUE(shell.cursor_to(LEFT, "trail"));
+  // Its row shows each blank that ends the name as a middle dot.
+  ASSERT_TRUE(shell.cursor_to(LEFT, "trail\xc2\xb7\xc2\xb7"));
   shell.keys({"F5"});
   EXPECT_TRUE(wait_until([&] { return read_file(shell.remote("trail  ")) == "client trail  "; }, 20));
   EXPECT_FALSE(path_exists(shell.remote("trail")));

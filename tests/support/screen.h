@@ -36,6 +36,7 @@ struct Cell {
   std::string text;
   bool reverse = false;
   int foreground = -1, background = -1;  // colour numbers; -1: the terminal's own
+  bool graphic = false;  // `text` is a character of the special graphics set ("~": a bullet)
 };
 
 class Screen {
@@ -237,6 +238,7 @@ class Screen {
         continue;
       }
       if (line[i] == '\x0e' || line[i] == '\x0f') {
+        style.graphic = line[i] == '\x0e';
         ++i;
         continue;
       }
