@@ -1,6 +1,6 @@
 // viewer.cpp — the internal viewer on the screen: its two windows (status
-// line and text), paging, sideways scrolling, jumps, search, tab width,
-// help and the key loop.
+// line and text), paging, sideways scrolling, jumps to pages and lines,
+// search both ways, tab width, help and the key loop.
 #include "shell/viewer.h"
 
 #include <curses.h>
@@ -33,6 +33,8 @@ int64_t aktradek = 0;  // the line at the top of the window
 int64_t ActPos = 0;    // its offset
 int StartCh = 0;       // characters of every line skipped before display
 std::string String;    // the search string
+bool search_back = false;  // the last search went backward: F5 repeats it so
+bool any_case = false;     // searches ignore case; kept for the run, as tab_size is
 
 // Where the last search found its line, so that repeating it goes on past
 // that line even when the line could not become the top one (last page).
@@ -45,6 +47,7 @@ int max_start() { return std::max(WIDEST_LINE - COLS, 0); }
 
 bool is_enter(int key) { return key == '\n' || key == '\r' || key == KEY_ENTER; }
 bool is_backspace(int key) { return key == KEY_BACKSPACE || key == 127 || key == 8; }
+constexpr int KEY_CTRL_T = 20;
 
 void draw_line(int row, int64_t position) {
   mvwaddstr(okno, row, 0, ctiradek(position, StartCh, COLS).c_str());
@@ -62,19 +65,22 @@ void tisk_inverz(const std::string& text) {
   wclrtoeol(headline);
 }
 
-void status_line() {
+// The status line; `note` (a search that wrapped) takes the hint's place
+// and stays when the name leaves too little room.
+void status_line(const char* note = nullptr) {
   // The last page is the last whatever line tops it: F3 always shows n/n.
   const int64_t page = aktradek >= poslstrana ? pocetstran : (aktradek + 1) / page_rows() + 1;
   // The counters give way, step by step, to a name that would not fit whole:
   // first the hint, then their words.
-  const char* const forms[] = {" Line: %" PRId64 "  Page: %" PRId64 "/%" PRId64 "  Press F1 for help ",
-                               " Line: %" PRId64 "  Page: %" PRId64 "/%" PRId64 " ",
-                               " L:%" PRId64 " P:%" PRId64 "/%" PRId64 " "};
+  const std::string line = " Line: %" PRId64 "  Page: %" PRId64 "/%" PRId64 " ";
+  const std::string brief = " L:%" PRId64 " P:%" PRId64 "/%" PRId64 " ";
+  const std::string forms[] = {line + " " + (note != nullptr ? note : "Press F1 for help "),
+                               note != nullptr ? brief + note : line, note != nullptr ? brief + note : brief};
   int name_width = 0;
   screen_text(view_fname, static_cast<int>(view_fname.size()) * 2 + 2, &name_width);
   char counters[128] = "";
-  for (const char* form : forms) {
-    std::snprintf(counters, sizeof counters, form, aktradek + 1, page, pocetstran);
+  for (const std::string& form : forms) {
+    std::snprintf(counters, sizeof counters, form.c_str(), aktradek + 1, page, pocetstran);
     if (name_width + 3 + static_cast<int>(std::strlen(counters)) <= COLS) break;
   }
   const int room = std::max(COLS - 3 - static_cast<int>(std::strlen(counters)), 1);
@@ -94,6 +100,15 @@ void draw_page_at(int64_t n, int64_t position) {
       wclrtoeol(okno);
     }
   }
+}
+
+// Where line `n` starts, found from the nearest line whose offset is known:
+// the first, the current top or the top of the last page.
+int64_t offset_of_line(int64_t n) {
+  int64_t line = aktradek, position = ActPos;
+  if (n < std::llabs(n - line)) line = 0, position = 0;
+  if (std::llabs(poslstrana - n) < std::llabs(n - line)) line = poslstrana, position = LastPagePos;
+  return line_start(n, line, position);
 }
 
 // Makes line `n` the top line and redraws: one row scrolled for a step up
@@ -121,14 +136,7 @@ void showpage(int64_t n) {
   } else if (n >= poslstrana) {
     draw_page_at(poslstrana, LastPagePos);
   } else {
-    // Step from the nearest line whose offset is known: the first, the
-    // current top or the top of the last page.
-    int64_t line = t, position = ActPos;
-    if (n < std::llabs(n - line)) line = 0, position = 0;
-    if (poslstrana - n < std::llabs(n - line)) line = poslstrana, position = LastPagePos;
-    for (; line < n; ++line) position = findnextnl(position);
-    for (; line > n; --line) position = findprevnl(position);
-    draw_page_at(n, position);
+    draw_page_at(n, offset_of_line(n));
   }
   status_line();
   update_panels();
@@ -178,16 +186,31 @@ int64_t Nacti_cislo(const char* prompt) {
 }
 
 // Reads a search string typed after `prompt` in the status line, echoed as
-// it is typed; Backspace takes back one character. Returns false when the
-// user pressed Escape.
+// it is typed; Backspace takes back one character. Ctrl-T switches
+// any_case, which the right end of the line shows (where there is room).
+// Returns false when the user pressed Escape.
 bool ReadString(const char* prompt, std::string* text) {
   std::string typed;
   curs_set(original_cursor);
   bool accepted = false;
   for (;;) {
-    const int room = std::max(COLS - 2 - static_cast<int>(std::strlen(prompt)), 1);
-    tisk_inverz(prompt + screen_tail(typed, room));
+    const std::string hint = any_case ? " Case: any (Ctrl-T) " : " Case: exact (Ctrl-T) ";
+    const int prompt_width = static_cast<int>(std::strlen(prompt));
+    const bool hinted = COLS >= prompt_width + static_cast<int>(hint.size()) + 12;
+    const int room = std::max(COLS - 2 - prompt_width - (hinted ? static_cast<int>(hint.size()) : 0), 1);
+    int typed_width = 0;
+    tisk_inverz(prompt + screen_tail(typed, room, &typed_width));
+    if (hinted) {
+      wattron(headline, A_REVERSE);
+      mvwaddstr(headline, 0, COLS - 1 - static_cast<int>(hint.size()), hint.c_str());
+      wattroff(headline, A_REVERSE);
+      wmove(headline, 0, prompt_width + typed_width);  // the cursor after the typed text
+    }
     int key = read_key(headline);
+    if (key == KEY_CTRL_T) {
+      any_case = !any_case;
+      continue;
+    }
     if (key == KEY_ESCAPE || key == ERR) break;
     if (is_enter(key)) {
       accepted = true;
@@ -205,38 +228,59 @@ bool ReadString(const char* prompt, std::string* text) {
   return accepted;
 }
 
-// The search command: asks for the string unless `repeat`, then shows the
-// next line holding it as the top line, or says it is not there.
-void FindDownString(bool repeat) {
-  if (!repeat) {
-    if (!ReadString(" Search string: ", &String)) {
+// Shows line `line` (starting at `offset`) as the top line, or on the last
+// page when it lies there, marked in reverse video; searches go on from it.
+void show_marked(int64_t line, int64_t offset, const char* note) {
+  if (line <= poslstrana)
+    draw_page_at(line, offset);
+  else
+    draw_page_at(poslstrana, LastPagePos);
+  // The line stands out: on the last page it need not be the top one.
+  mvwchgat(okno, static_cast<int>(line - aktradek), 0, -1, A_REVERSE, 0, nullptr);
+  found_line = line;
+  found_offset = offset;
+  found_top = aktradek;
+  status_line(note);
+}
+
+// The search command: asks for the string when `ask`, then shows the next
+// line holding it (the nearest one before, when `backward`), going on from
+// the other end of the file when it has to, or says it is nowhere.
+void FindString(bool ask, bool backward) {
+  if (ask) {
+    if (!ReadString(backward ? " Search backward: " : " Search string: ", &String)) {
       redraw();
       return;
     }
-    found_line = -1;
   }
+  search_back = backward;
   tisk_inverz(" Searching... ");
   update_panels();
   doupdate();
+  // From the line last found or gone to while it is on the page (it need
+  // not be the top one), for a new string too.
   int64_t from = aktradek, position = ActPos;
-  if (found_top == aktradek && found_line > aktradek) from = found_line, position = found_offset;
-  FoundLine found;
-  if (from + 1 < pocetradku) found = find_string(String, from + 1, findnextnl(position));
+  if (found_top == aktradek && found_line >= aktradek && found_line < aktradek + page_rows())
+    from = found_line, position = found_offset;
+  FoundLine found = search_text(String, backward, any_case, from, position);
   if (found.line < 0) {
     tisk_inverz(" String not found. ");
     beep();
     return;
   }
-  if (found.line <= poslstrana)
-    draw_page_at(found.line, found.offset);
-  else
-    draw_page_at(poslstrana, LastPagePos);
-  // The found line stands out: on the last page it need not be the top one.
-  mvwchgat(okno, static_cast<int>(found.line - aktradek), 0, -1, A_REVERSE, 0, nullptr);
-  found_line = found.line;
-  found_offset = found.offset;
-  found_top = aktradek;
-  status_line();
+  show_marked(found.line, found.offset, found.wrapped ? "Search wrapped " : nullptr);
+}
+
+// Asks for a line number and shows that line, marked: no number or 0 the
+// first line, one past the end the last.
+void GoToLine() {
+  const int64_t number = Nacti_cislo(" Go to line: ");
+  if (number < 0) {
+    redraw();
+    return;
+  }
+  const int64_t line = std::clamp<int64_t>(number - 1, 0, pocetradku - 1);
+  show_marked(line, offset_of_line(line), nullptr);
 }
 
 void Help() {
@@ -244,7 +288,8 @@ void Help() {
       "MirvoShell internal viewer", "", "Navigation:", "-----------", "Cursor keys, PageUp/Down, Home/End",
       "F1 .... this help", "F2 .... first page", "F3 .... last page", "F4 .... direct jump to a page",
       "F7 .... find a string", "F5 .... repeat finding", "F8 .... change tabstop", "F9 .... redraw screen",
-      "F10 ... exit viewer", "", "press Return"};
+      "F10 ... exit viewer", "Shift-F7, ? find backward; / as F7", "n, N .. find the next, the previous line",
+      "Ctrl-T  in the search line: exact or any case", ": ..... go to a line", "", "press Return"};
   int key;
   do {
     werase(okno);
@@ -271,6 +316,9 @@ void resize_viewer() {
 void KeyLoop() {
   for (;;) {
     int key = read_key(okno);
+    // Shift-F7 is F19 or F17 as the terminal numbers its shifted keys, three
+    // below its Shift-F10.
+    if (key == shift_f10_key() - 3) key = '?';
     switch (key) {
       case ERR:
       case KEY_ESCAPE:
@@ -307,8 +355,13 @@ void KeyLoop() {
         else redraw();
         break;
       }
-      case KEY_F(5): FindDownString(true); break;
-      case KEY_F(7): FindDownString(false); break;
+      case KEY_F(5): FindString(false, search_back); break;
+      case KEY_F(7):
+      case '/': FindString(true, false); break;
+      case '?': FindString(true, true); break;
+      case 'n': FindString(false, false); break;
+      case 'N': FindString(false, true); break;
+      case ':': GoToLine(); break;
       case KEY_F(8):
         tab_size *= 2;
         if (tab_size > 8) tab_size = 2;

@@ -1,8 +1,9 @@
 // viewer.h — MirvoShell's internal text viewer: a pager that reads its file
 // through a one-block cache, pages and scrolls by lines and sideways, jumps
-// to pages, searches forward and changes the tab width. The file side
-// (cache, line search, counting, line building, string search) needs no
-// screen and is declared here for its tests and the benchmark.
+// to pages and lines, searches both ways (exact or in any case, going on
+// from the other end) and changes the tab width. The file side (cache, line
+// search, counting, line building, string search) needs no screen and is
+// declared here for its tests and the benchmark.
 #pragma once
 
 #include <cstdint>
@@ -61,15 +62,32 @@ void count_pages(int page_rows);
 // two columns; otherwise every byte above 127 is a "?".
 std::string ctiradek(int64_t position, int start_ch, int columns);
 
-// A line found by find_string: its index and the offset where it starts.
+// Where line `target` starts, found by stepping from line `line`, which
+// starts at `position`: forward or back by whole blocks, never reading more
+// than lies between the two. A target past the last line gives the last
+// line's start, one below 0 gives 0.
+int64_t line_start(int64_t target, int64_t line, int64_t position);
+
+// A line found by find_string or search_text: its index and the offset where
+// it starts, and whether the search went on from the other end to find it.
 struct FoundLine {
   int64_t line = -1;  // -1: not found
   int64_t offset = 0;
+  bool wrapped = false;
 };
 
 // The first line at or after line `line` (which starts at `position`) that
 // holds `text` exactly (case-sensitive, every occurrence considered). An
 // empty text, or one holding a newline, is never found.
 FoundLine find_string(const std::string& text, int64_t line, int64_t position);
+
+// The viewer's search from line `line` (starting at `position`): the first
+// line after it (or, `backward`, the nearest one before it) that holds
+// `text`; when there is none that way, the search goes on from the other
+// end of the file up to line `line` itself and says `wrapped`. With
+// `any_case`, letters match in either case: ASCII ones always, others too
+// where the locale decodes UTF-8 (other bytes match only themselves). An
+// empty text, or one holding a newline, is never found.
+FoundLine search_text(const std::string& text, bool backward, bool any_case, int64_t line, int64_t position);
 
 }  // namespace mirvo

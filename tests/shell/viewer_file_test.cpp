@@ -1,11 +1,14 @@
 // The internal viewer's file side without a screen: line starts, counting,
-// the last page, searching and building display lines, checked against a
+// the last page, going to a line, searching (both ways, in either case,
+// wrapping) and building display lines, checked against a
 // plain model of the text over a cache of a few bytes, so that every scan
 // crosses block boundaries.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <random>
@@ -115,6 +118,181 @@ TEST(ViewerFile, SearchEdgeCases) {
   EXPECT_EQ(find_string("", 0, 0).line, -1);  // not even beside a zero byte
   view_close();
 }
+
+// The line index `search_text` should give, by a plain model: the lines
+// of `text` after (before) `from` holding `wanted`, then those from the
+// other end; ASCII letters fold when `any_case`.
+FoundLine model_search(const std::string& text, const std::string& wanted, bool backward, bool any_case,
+                       int64_t from) {
+  auto fold = [&](std::string s) {
+    if (any_case)
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::vector<int64_t> starts = line_starts(text);
+  const int64_t lines = starts.size();
+  auto holds = [&](int64_t i) {
+    size_t end = text.find('\n', starts[i]);
+    return fold(text.substr(starts[i], end == std::string::npos ? std::string::npos : end - starts[i]))
+               .find(fold(wanted)) != std::string::npos;
+  };
+  FoundLine found;
+  for (int64_t step = 1; step <= lines; ++step) {
+    const int64_t i = ((backward ? from - step : from + step) % lines + lines) % lines;
+    if (holds(i)) {
+      found.line = i;
+      found.offset = starts[i];
+      found.wrapped = backward ? i >= from : i <= from;
+      break;
+    }
+  }
+  return found;
+}
+
+TEST(ViewerFile, SearchBothWaysInEitherCaseWrapsAsAModelDoes) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 1500; ++round) {
+    std::string text;
+    int length = random() % 50;
+    for (int i = 0; i < length; ++i) text += "aAbB\n"[random() % 5];
+    std::string wanted;
+    for (int i = 0, n = 1 + random() % 3; i < n; ++i) wanted += "abAB"[random() % 4];
+    const bool backward = random() % 2, any_case = random() % 2;
+    open_text(text, 1 + random() % 9);
+    spocitej(4);
+    std::vector<int64_t> starts = line_starts(text);
+    const int64_t from = random() % starts.size();
+    SCOPED_TRACE("text '" + text + "' wanted '" + wanted + "' from line " + std::to_string(from) +
+                 (backward ? " backward" : " forward") + (any_case ? " any case" : " exact") + " block " +
+                 std::to_string(buffer_len));
+    FoundLine expected = model_search(text, wanted, backward, any_case, from);
+    FoundLine found = search_text(wanted, backward, any_case, from, starts[from]);
+    ASSERT_EQ(found.line, expected.line);
+    if (expected.line >= 0) {
+      EXPECT_EQ(found.offset, expected.offset);
+      EXPECT_EQ(found.wrapped, expected.wrapped);
+    }
+    view_close();
+  }
+}
+
+struct SearchCase {
+  const char* name;
+  const char* text;
+  int block;  // bytes of the reader's cache
+  const char* wanted;
+  bool backward;
+  bool any_case;
+  int64_t from;      // the line the search starts from
+  int64_t line;      // the line found, -1 for none
+  bool wrapped;
+};
+
+class ViewerSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(ViewerSearch, FindsTheLineTheUserExpects) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  const SearchCase& c = GetParam();
+  open_text(c.text, c.block);
+  spocitej(24);
+  std::vector<int64_t> starts = line_starts(c.text);
+  FoundLine found = search_text(c.wanted, c.backward, c.any_case, c.from, starts[c.from]);
+  EXPECT_EQ(found.line, c.line);
+  if (c.line >= 0) {
+    EXPECT_EQ(found.offset, starts[c.line]);
+    EXPECT_EQ(found.wrapped, c.wrapped);
+  }
+  view_close();
+}
+
+constexpr const char* TWO_NEEDLES = "top\nneedle one\nmiddle\nneedle two\nend\n";
+constexpr int BIG = 51200;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerSearch,
+    ::testing::Values(
+        SearchCase{"forward_next", TWO_NEEDLES, BIG, "needle", false, false, 0, 1, false},
+        SearchCase{"forward_past_its_own_line", TWO_NEEDLES, BIG, "needle", false, false, 1, 3, false},
+        SearchCase{"forward_wraps_to_the_first", TWO_NEEDLES, BIG, "needle", false, false, 3, 1, true},
+        SearchCase{"forward_wraps_from_the_last_line", TWO_NEEDLES, BIG, "needle", false, false, 4, 1, true},
+        SearchCase{"forward_only_its_own_line", "a\nneedle\nb\n", BIG, "needle", false, false, 1, 1, true},
+        SearchCase{"backward_previous", TWO_NEEDLES, BIG, "needle", true, false, 3, 1, false},
+        SearchCase{"backward_nearest_before", TWO_NEEDLES, BIG, "needle", true, false, 4, 3, false},
+        SearchCase{"backward_wraps_to_the_last", TWO_NEEDLES, BIG, "needle", true, false, 1, 3, true},
+        SearchCase{"backward_from_the_top_wraps", TWO_NEEDLES, BIG, "needle", true, false, 0, 3, true},
+        SearchCase{"backward_only_its_own_line", "a\nneedle\nb\n", BIG, "needle", true, false, 1, 1, true},
+        SearchCase{"nowhere_forward", TWO_NEEDLES, BIG, "pin", false, false, 2, -1, false},
+        SearchCase{"nowhere_backward", TWO_NEEDLES, BIG, "pin", true, true, 2, -1, false},
+        SearchCase{"exact_misses_other_case", "a\nNeedle\n", BIG, "needle", false, false, 0, -1, false},
+        SearchCase{"any_case_lower_finds_mixed", "a\nNeEdLe\n", BIG, "needle", false, true, 0, 1, false},
+        SearchCase{"any_case_upper_finds_lower", "a\nneedle\nb\n", BIG, "NEEDLE", true, true, 2, 1, false},
+        SearchCase{"any_case_folds_letters_only", "a\n[x]\n{x}\n", BIG, "{X}", false, true, 0, 2, false},
+        SearchCase{"any_case_utf8_letters", "a\n\xc4\x8c" "E\xc5\xa0TINA\n", BIG, "\xc4\x8d" "e\xc5\xa1tina", false,
+                   true, 0, 1, false},
+        SearchCase{"exact_utf8_other_case_missed", "a\n\xc4\x8c" "E\xc5\xa0TINA\n", BIG, "\xc4\x8d" "E\xc5\xa0TINA",
+                   false, false, 0, -1, false},
+        SearchCase{"any_case_invalid_byte_is_itself", "a\nx\xff" "y\nx\xfe" "y\n", BIG, "X\xfe" "Y", false, true, 0, 2,
+                   false},
+        SearchCase{"partial_match_resumes", "first\nxaaab\n", BIG, "aab", false, false, 0, 1, false},
+        SearchCase{"across_block_boundary_forward", "01234needle\n", 7, "needle", false, false, 0, 0, true},
+        SearchCase{"across_block_boundary_backward", "01234needle\nx\n", 7, "needle", true, false, 1, 0, false},
+        SearchCase{"across_boundary_any_case_forward", "x\n0123NEEDLE\n", 7, "needle", false, true, 0, 1, false},
+        SearchCase{"across_boundary_any_case_backward", "x\n0123NEEDLE\nx\n", 7, "needle", true, true, 2, 1, false},
+        SearchCase{"across_boundary_utf8_split", "x\n01234\xc4\x8c" "e\nz\n", 8, "\xc4\x8d" "E", true, true, 2, 1,
+                   false},
+        SearchCase{"at_the_very_end_without_newline", "x\nab needle", 4, "needle", false, false, 0, 1, false},
+        SearchCase{"at_the_very_end_backward", "x\nab needle", 4, "needle", true, false, 0, 1, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ViewerFile, LineStartFromAnyKnownLineMatchesAModel) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    int length = random() % 40;
+    for (int i = 0; i < length; ++i) text += "ab\n\n"[random() % 4];
+    open_text(text, 1 + random() % 9);
+    std::vector<int64_t> starts = line_starts(text);
+    const int64_t lines = starts.size();
+    const int64_t known = random() % lines;
+    const int64_t target = static_cast<int64_t>(random() % (lines + 3)) - 1;  // -1 to 2 past the last
+    SCOPED_TRACE("text '" + text + "' from line " + std::to_string(known) + " to " + std::to_string(target) +
+                 " block " + std::to_string(buffer_len));
+    EXPECT_EQ(line_start(target, known, starts[known]), starts[std::clamp<int64_t>(target, 0, lines - 1)]);
+    view_close();
+  }
+}
+
+struct GotoCase {
+  const char* name;
+  const char* text;
+  int64_t known;   // the line stepped from
+  int64_t target;
+  int64_t offset;  // where the line gone to starts
+};
+
+class ViewerGoto : public ::testing::TestWithParam<GotoCase> {};
+
+TEST_P(ViewerGoto, StepsToTheLineStart) {
+  const GotoCase& c = GetParam();
+  open_text(c.text, 3);
+  std::vector<int64_t> starts = line_starts(c.text);
+  EXPECT_EQ(line_start(c.target, c.known, starts[c.known]), c.offset);
+  view_close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerGoto,
+    ::testing::Values(GotoCase{"first_line", "l1\nl2\nl3\n", 2, 0, 0},
+                      GotoCase{"below_the_first_is_the_first", "l1\nl2\nl3\n", 1, -5, 0},
+                      GotoCase{"second_line", "l1\nl2\nl3\n", 0, 1, 3},
+                      GotoCase{"forward_across_blocks", "line1\nline2\nline3\nline4\n", 0, 3, 18},
+                      GotoCase{"back_across_blocks", "line1\nline2\nline3\nline4\n", 3, 1, 6},
+                      GotoCase{"past_the_end_is_the_last_line", "l1\nl2\nl3\n", 0, 99, 6},
+                      GotoCase{"final_newline_starts_no_line", "l1\nl2\n", 0, 2, 3},
+                      GotoCase{"last_line_without_newline", "l1\nl2\nl3", 0, 2, 6},
+                      GotoCase{"empty_lines_count", "\n\n\nx\n", 0, 3, 3},
+                      GotoCase{"empty_file", "", 0, 5, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ViewerFile, EmptyFileIsOneLineOnOnePage) {
   open_text("");

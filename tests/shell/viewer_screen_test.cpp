@@ -1,5 +1,6 @@
 // The internal viewer on a real terminal (80x25): the status line, paging,
-// jumps, tab widths, sideways scrolling, searching, the help screen, what
+// jumps to pages and lines, tab widths, sideways scrolling, searching both
+// ways in either case and round the ends, the help screen, what
 // a file's bytes look like, and a second viewing in the same run.
 #include <gtest/gtest.h>
 
@@ -204,9 +205,12 @@ TEST(ViewerScreen, SearchFindsEveryOccurrenceAndRepeats) {
   view.press({"F5"});
   ASSERT_TRUE(view.status("Line: 5 ")) << view.row(0);  // "AAB" is another case
   EXPECT_EQ(view.row(1), "aab again");
-  view.press({"F5"});
+  view.press({"F5"});  // none further down: from the top again
+  ASSERT_TRUE(view.status("Line: 2  Page: 1/2  Search wrapped")) << view.row(0);
+  EXPECT_EQ(view.row(1), "xaaab");
+  view.press({"F7", "=aaaa", "Enter"});
   ASSERT_TRUE(view.status(" String not found."));
-  EXPECT_EQ(view.row(1), "aab again");  // the page stays
+  EXPECT_EQ(view.row(1), "xaaab");  // the page stays
 }
 
 TEST(ViewerScreen, EmptyOrCancelledSearchFindsNothing) {
@@ -234,8 +238,111 @@ TEST(ViewerScreen, RepeatedSearchOnTheLastPageGoesOnPastTheFoundLine) {
   ASSERT_TRUE(wait_until([&] { return Screen::reversed(view.screen().cells()[16], 0, 10); }, 10));
   EXPECT_EQ(view.row(16), "needle two");
   EXPECT_FALSE(Screen::reversed(view.screen().cells()[6], 0, 10));
-  view.press({"F5"});
+  view.press({"F5"});  // round to the first again
+  ASSERT_TRUE(view.status("Search wrapped"));
+  EXPECT_TRUE(Screen::reversed(view.screen().cells()[6], 0, 10));
+  EXPECT_FALSE(Screen::reversed(view.screen().cells()[16], 0, 10));
+}
+
+// Whether row `r` is marked as the line found or gone to.
+bool marked(View& view, int r) { return Screen::reversed(view.screen().cells()[r], 0, 4); }
+
+TEST(ViewerScreen, SearchBothWaysRepeatsAndWrapsSayingSo) {
+  // 60 lines, "needle" on lines 10, 20 and 50; the last page starts at line 37.
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += (i % 10 == 0 && i != 30 && i != 40 && i != 60 ? "needle " : "hay ") + std::to_string(i) + "\n";
+  View view(Files{{"hay", text}});
+  ASSERT_TRUE(view.status("Line: 1  Page: 1/3"));
+  struct Step {
+    std::vector<std::string> keys;
+    const char* status;  // in the status line
+    int row;             // where the marked line shows
+    const char* shown;
+  };
+  const std::vector<Step> steps = {
+      {{"F7", "=needle", "Enter"}, "Line: 10  Page: 1/3  Press F1", 1, "needle 10"},
+      {{"n"}, "Line: 20 ", 1, "needle 20"},
+      {{"n"}, "Line: 37  Page: 3/3  Press F1", 14, "needle 50"},  // on the last page
+      {{"n"}, "Line: 10  Page: 1/3  Search wrapped", 1, "needle 10"},
+      {{"N"}, "Line: 37  Page: 3/3  Search wrapped", 14, "needle 50"},
+      {{"N"}, "Line: 20  Page: 1/3  Press F1", 1, "needle 20"},
+      {{"S-F7", "=needle 1", "Enter"}, "Line: 10  Page: 1/3  Press F1", 1, "needle 10"},
+      {{"F5"}, "Line: 10  Page: 1/3  Search wrapped", 1, "needle 10"},  // F5 goes the same way; only one
+      {{"?", "=needle", "Enter"}, "Line: 37  Page: 3/3  Search wrapped", 14, "needle 50"},
+      {{"F5"}, "Line: 20 ", 1, "needle 20"},
+      {{"/", "=hay 3", "Enter"}, "Line: 30 ", 1, "hay 30"},
+  };
+  for (const Step& step : steps) {
+    view.press(step.keys);
+    ASSERT_TRUE(view.status(step.status)) << step.status << " got " << view.row(0);
+    ASSERT_TRUE(wait_until([&] { return view.row(step.row) == step.shown && marked(view, step.row); }, 10))
+        << step.status << ": row " << step.row << " is " << view.row(step.row);
+  }
+  view.press({"?"});
+  ASSERT_TRUE(view.status(" Search backward: "));
+  view.press({"=pin", "Enter"});
   ASSERT_TRUE(view.status(" String not found."));
+  EXPECT_EQ(view.row(1), "hay 30");  // the page stays
+}
+
+TEST(ViewerScreen, CtrlTInTheSearchLineSwitchesCaseAndIsKept) {
+  View view(Files{{"case", "top\nNeedle Upper\nneedle lower\nNEEDLE LOUD\n" + numbered(30)}});
+  ASSERT_TRUE(view.status("Line: 1"));
+  view.press({"F7"});
+  ASSERT_TRUE(view.status("Case: exact (Ctrl-T)"));
+  view.press({"C-t"});
+  ASSERT_TRUE(view.status("Case: any (Ctrl-T)"));
+  EXPECT_TRUE(view.status(" Search string: "));
+  view.press({"=nEEDLE", "Enter"});
+  ASSERT_TRUE(view.status("Line: 2 ")) << view.row(0);
+  view.press({"n"});
+  ASSERT_TRUE(view.status("Line: 3 ")) << view.row(0);
+  view.press({"n"});
+  ASSERT_TRUE(view.status("Line: 4 ")) << view.row(0);
+  view.press({"S-F7"});
+  ASSERT_TRUE(view.status("Case: any (Ctrl-T)"));  // kept for the next search
+  view.press({"C-t"});
+  ASSERT_TRUE(view.status("Case: exact (Ctrl-T)"));
+  view.press({"=needle", "Enter"});
+  ASSERT_TRUE(view.status("Line: 3 ")) << view.row(0);
+  view.press({"F7", "=NEEDLE UPPER", "Enter"});
+  ASSERT_TRUE(view.status(" String not found."));
+}
+
+TEST(ViewerScreen, GoToLine) {
+  View view(Files{{"f100", numbered(100)}});  // the last page starts at line 77
+  ASSERT_TRUE(view.status("Page: 1/5"));
+  struct Jump {
+    std::vector<std::string> keys;
+    const char* status;
+    int row;  // where the line gone to shows, marked
+    const char* shown;
+  };
+  const std::vector<Jump> jumps = {
+      {{":", "=42", "Enter"}, "Line: 42  Page: 2/5", 1, "line 42"},
+      {{":", "=0", "Enter"}, "Line: 1  Page: 1/5", 1, "line 1"},
+      {{":", "=60", "Enter"}, "Line: 60  Page: 3/5", 1, "line 60"},
+      {{":", "=1", "Enter"}, "Line: 1  Page: 1/5", 1, "line 1"},
+      {{":", "=90", "Enter"}, "Line: 77  Page: 5/5", 14, "line 90"},  // on the last page
+      {{":", "Enter"}, "Line: 1  Page: 1/5", 1, "line 1"},
+      {{":", "=99999", "Enter"}, "Line: 77  Page: 5/5", 24, "line 100"},  // past the end: the last line
+      {{":", "=5", "Enter"}, "Line: 5  Page: 1/5", 1, "line 5"},
+  };
+  for (const Jump& jump : jumps) {
+    view.press(jump.keys);
+    ASSERT_TRUE(view.status(jump.status)) << jump.status << " got " << view.row(0);
+    ASSERT_TRUE(wait_until([&] { return view.row(jump.row) == jump.shown && marked(view, jump.row); }, 10))
+        << jump.status << ": row " << jump.row << " is " << view.row(jump.row);
+  }
+  view.press({":", "=7"});
+  ASSERT_TRUE(view.status(" Go to line: 7"));
+  view.press({"Escape"});  // leaves the page as it was
+  ASSERT_TRUE(view.status("Line: 5  Page: 1/5"));
+  // A search goes on from the line gone to, even when it is not the top one.
+  view.press({":", "=80", "Enter"});
+  ASSERT_TRUE(view.status("Line: 77  Page: 5/5"));
+  view.press({"F7", "=line 8", "Enter"});
+  ASSERT_TRUE(wait_until([&] { return view.row(5) == "line 81" && marked(view, 5); }, 10)) << view.row(5);
 }
 
 TEST(ViewerScreen, HelpScreenAndBack) {
@@ -248,7 +355,9 @@ TEST(ViewerScreen, HelpScreenAndBack) {
   for (const char* line :
        {"Navigation:", "Cursor keys, PageUp/Down, Home/End", "F1 .... this help", "F2 .... first page",
         "F3 .... last page", "F4 .... direct jump to a page", "F7 .... find a string", "F5 .... repeat finding",
-        "F8 .... change tabstop", "F9 .... redraw screen", "F10 ... exit viewer"})
+        "F8 .... change tabstop", "F9 .... redraw screen", "F10 ... exit viewer",
+        "Shift-F7, ? find backward; / as F7", "n, N .. find the next, the previous line",
+        "Ctrl-T  in the search line: exact or any case", ": ..... go to a line"})
     EXPECT_TRUE(contains(screen, std::string(line) + "\n")) << line;
   view.press({"x"});
   ASSERT_TRUE(wait_until([&] { return view.row(1) == "line 2"; }, 10));
