@@ -10,10 +10,7 @@
 
 namespace mirvo {
 
-namespace {
-
-// What an entry of `mode`, which is no regular file, is.
-const char* kind_of(mode_t mode) {
+const char* file_kind(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
@@ -22,9 +19,11 @@ const char* kind_of(mode_t mode) {
   return "no regular file";
 }
 
+namespace {
+
 // Refuses an entry of `mode`: names it in `*kind` and sets errno.
 std::FILE* refuse(mode_t mode, const char** kind) {
-  if (kind != nullptr) *kind = kind_of(mode);
+  if (kind != nullptr) *kind = file_kind(mode);
   errno = S_ISDIR(mode) ? EISDIR : EINVAL;
   return nullptr;
 }

@@ -5,7 +5,13 @@
 
 #include <cstdio>
 
+#include <sys/types.h>
+
 namespace mirvo {
+
+// What an entry of `mode`, which is no regular file, is: "a FIFO", "a
+// character device", "a block device", "a folder", "a socket".
+const char* file_kind(mode_t mode);
 
 // Opens `path` for reading ("rb") when it names a regular file (symbolic
 // links followed). Anything else is not opened for reading, nor waited on:

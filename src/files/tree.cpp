@@ -22,6 +22,7 @@
 #include "files/outcome.h"
 #include "files/paths.h"
 #include "files/remote.h"
+#include "files/stop_reason.h"
 #include "link/buffers.h"
 #include "link/primitives.h"
 #include "protocol/handshake.h"
@@ -211,10 +212,10 @@ std::string not_a_file(const char* real_path, EntryKind kind) {
 
 // Why a file's transfer failed, by send_file's, receive_file's or
 // answer_and_send's result.
-const char* transfer_failure(int result) {
+std::string transfer_failure(int result) {
   switch (result) {
     case -2: return "a block failed its CRC after the resends";
-    case -3: return "the receiver stopped it (disk full or a break)";
+    case -3: return transfer_stop_reason(last_transfer_stop());
     case -4: return client ? "can not be created on the server" : "can not be created on the client";
     default: return "the transfer broke off";
   }

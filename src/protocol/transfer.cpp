@@ -2,6 +2,7 @@
 #include "protocol/transfer.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/crc32.h"
 #include "config/global.h"
@@ -29,6 +30,8 @@ uint32_t block_capacity() {
 void say(const char* text) {
   if (client && !shell_window_up()) std::fputs(text, stdout);
 }
+
+TransferStop stop;
 
 void finish_display(uint32_t start) {
   uint32_t elapsed = clock_ticks() - start;
@@ -70,6 +73,7 @@ int send_file(FILE* file, uint32_t size) {
       break;
     }
     if (answer != M_OK) {
+      stop = {false, 0, answer};
       if (answer == M_BREAK) say("\n<Transfer interrupted>");
       if (answer == M_DISKFULL) say("\n<Destination disk is full>");
       result = -3;
@@ -119,17 +123,20 @@ uint32_t receive_file(FILE* file, uint32_t size, int* ended) {
       break;
     }
 
+    errno = 0;
     bool written = std::fwrite(block_buffer, 1, n, file) == n;
     // The last block leaves the stream's buffer before it is acknowledged,
     // so a write that fails at the end still answers M_DISKFULL.
     if (written && n >= remaining) written = std::fflush(file) == 0;
     if (!written) {
+      stop = {true, errno != 0 ? errno : EIO, M_DISKFULL};
       say("Error writing the file - disk full?\n");
       write_word(M_DISKFULL);
       how = -3;
       break;
     }
     if (user_break()) {
+      stop = {true, 0, M_BREAK};
       write_word(M_BREAK);
       say("\n<Transfer interrupted>");
       how = -3;
@@ -144,5 +151,7 @@ uint32_t receive_file(FILE* file, uint32_t size, int* ended) {
   if (ended != nullptr) *ended = remaining == 0 ? 0 : how;
   return remaining;
 }
+
+TransferStop last_transfer_stop() { return stop; }
 
 }  // namespace mirvo

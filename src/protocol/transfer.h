@@ -35,4 +35,15 @@ int send_file(FILE* file, uint32_t size);
 // CRC four times; -3 this side stopped it (its disk full, a break).
 uint32_t receive_file(FILE* file, uint32_t size, int* ended = nullptr);
 
+// Why the last file that send_file or receive_file ended with -3 was
+// stopped. Receiving, `write_error` is the errno of the write that failed
+// (ENOSPC: the disk is full), 0 for a break; sending, `answer` is the
+// receiver's word (M_DISKFULL, M_BREAK or another).
+struct TransferStop {
+  bool received = false;  // this side was the receiver
+  int write_error = 0;
+  uint16_t answer = 0;
+};
+TransferStop last_transfer_stop();
+
 }  // namespace mirvo

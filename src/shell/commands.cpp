@@ -183,10 +183,10 @@ int with_terminal_lent(Run run) {
 // Shows the file `name` of the current directory: the Viewer command, or
 // the internal viewer when none is set.
 void show_file(const char* name) {
-  if (path_to_viewer[0] != '\0')
-    execute_command(path_to_viewer, name);
-  else
-    viewer(name);
+  if (path_to_viewer[0] == '\0') return viewer(name);
+  // A viewer of the user's would wait on a FIFO, or read a device.
+  if (std::string why = cannot_view(name); !why.empty()) return tell(why.c_str());
+  execute_command(path_to_viewer, name);
 }
 
 bool regular_file_here(const char* name) {
@@ -209,10 +209,15 @@ void view_remote(Panel& panel, int index, const std::string& name) {
     return;
   }
   viewing_copy = true;
+  outcome_reset();  // what the copy did, for the box below
   kopirovat(panel, index);
   viewing_copy = false;
   if (regular_file_here(name.c_str()))
     show_file(name.c_str());
+  else if (outcome_stopped())
+    tell("Stopped: the file was not copied for viewing.");
+  else if (!outcome_misses().empty())
+    tell(("The file could not be copied for viewing: " + outcome_misses().front().reason + ".").c_str());
   else
     tell("The file could not be copied for viewing.");
   here.back();

@@ -13,6 +13,7 @@
 #include "link/errexit.h"
 #include "protocol/progress.h"
 #include "shell/settings.h"
+#include "shell/terminal_check.h"
 
 namespace mirvo {
 
@@ -65,6 +66,12 @@ int start_screen() {
   // The terminal's own size, which follows a resize; LINES and COLUMNS in
   // the environment are the console's page size.
   use_tioctl(TRUE);
+  // A terminal that cannot place the cursor would get the whole screen on
+  // one line, and keys that show nothing: the interpreter serves it better.
+  if (std::string refusal = terminal_refusal(); !refusal.empty()) {
+    std::printf("%s; using the command interpreter.\n", refusal.c_str());
+    return -1;
+  }
   the_screen = newterm(nullptr, stdout, stdin);
   if (the_screen == nullptr) {
     std::printf("This terminal cannot show MirvoShell's screen.\n");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "client/entry.h"
 #include "client/interpreter.h"
@@ -34,7 +35,11 @@ namespace {
 constexpr int KEY_TAB = 9;
 constexpr int KEY_LINE_FEED = 10;
 constexpr int KEY_RETURN = 13;
+constexpr int CTRL_L = 12;
 constexpr int CTRL_R = 18;
+// Backspace as terminals send it: the key code, DEL and Ctrl-H.
+constexpr int KEY_DEL = 127;
+constexpr int CTRL_H = 8;
 // Compare panels: no other key of the loop is "=".
 constexpr int COMPARE_KEY = '=';
 // How long a key read waits before the loop looks at the signal flags.
@@ -46,7 +51,8 @@ const char* const HELP_TEXT =
     "Shift+Up and Shift+Down select/unselect files, too\n"
     "Keys '+','-' select/unselect by a template, '*' inverts\n"
     "Typing a name's start finds it (Alt+key, too); Esc ends\nDelete key deletes selected or actual file\n"
-    "Esc key or CTRL-R rereads contents\nFunction keys are listed at bottom of screen\n"
+    "Esc key or CTRL-R rereads contents, CTRL-L redraws screen\n"
+    "Backspace goes up one directory; Esc leaves the drive list\nFunction keys are listed at bottom of screen\n"
     "Shift+F10 does QUIT for both Client and Server";
 
 PANEL* ppanl = nullptr;
@@ -54,6 +60,16 @@ PANEL* ppanr = nullptr;
 bool quit = false;
 
 Panel& active() { return aktivni == 0 ? left : right; }
+
+bool shows_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LIST_MARKER) == 0; }
+
+// The folder each side showed before its drive list, and the entry under
+// the cursor there, for Escape to return to; an empty path: none.
+struct ShownBefore {
+  std::string path;
+  std::string cursor_name;
+};
+ShownBefore before_drive_list[2];
 
 void drop_windows() {
   for (PANEL** panel : {&ppanl, &ppanr}) {
@@ -212,6 +228,31 @@ void toggle_under_cursor(Panel& panel, int then = KEY_DOWN) {
   move_cursor(panel, then);
 }
 
+// Enter on "..": the folder above, the cursor on the one left. Nothing in
+// the drive list, which has no "..".
+void go_up(Panel& panel) {
+  if (panel.count == 0 || !is_parent_entry(panel, 0)) return;
+  panel.cursor = 0;  // the page is drawn anew for the folder above
+  zmenit_adresar(panel);
+}
+
+// Shows the folder the panel showed before its drive list, the cursor on
+// the entry it was on; false when there is none to go back to.
+bool leave_drive_list(Panel& panel) {
+  ShownBefore& before = before_drive_list[panel.side];
+  if (before.path.empty()) return false;
+  char path[PATH_BUF + 1];
+  std::snprintf(path, sizeof path, "%s", before.path.c_str());
+  panel.cursor = panel.top = 0;
+  nacti_obsah(panel, path);
+  for (int i = 0; i < panel.count; ++i)
+    if (before.cursor_name == vyjisti_jmeno(panel, i)) panel.cursor = i;
+  if (panel.cursor >= page_rows()) panel.top = std::max(0, panel.cursor - (page_rows() - 1));
+  prekresli_stranku(panel);
+  kurzor(panel, 1);
+  return true;
+}
+
 void reload_both_from_paths() {
   reload_keeping_cursor(left);
   reload_keeping_cursor(right);
@@ -243,6 +284,11 @@ void act(int key) {
     case KEY_ENTER:
       if (panel.count > 0 && is_directory_entry(panel, panel.cursor)) zmenit_adresar(panel);
       break;
+    case KEY_BACKSPACE:
+    case KEY_DEL:
+    case CTRL_H:
+      go_up(panel);
+      break;
     case KEY_IC:
     case KEY_SF:  // Shift+Down
       toggle_under_cursor(panel);
@@ -269,8 +315,16 @@ void act(int key) {
       obnov_soucasne(panel);
       break;
     case KEY_ESCAPE:
+      if (shows_drive_list(panel) && leave_drive_list(panel)) break;
+      obnov_soucasne(panel);
+      break;
     case CTRL_R:
       obnov_soucasne(panel);
+      break;
+    case CTRL_L:
+      // The terminal may show what others wrote over it: paint it all anew.
+      clearok(curscr, TRUE);
+      update_screen(true);
       break;
     case KEY_F(1):
       MessageBox(HELP_TEXT, mb_type(MB_SET_OK, 0));
@@ -330,6 +384,16 @@ void act(int key) {
   }
 }
 
+// act(key), noting the folder a panel showed when the key took it into its
+// drive list ("/", or ".." at the top).
+void act_noting_drive_list(int key) {
+  Panel& panel = active();
+  if (shows_drive_list(panel) || panel.count == 0) return act(key);
+  ShownBefore before{panel.path, vyjisti_jmeno(panel, panel.cursor)};
+  act(key);
+  if (shows_drive_list(panel)) before_drive_list[panel.side] = before;
+}
+
 // One key from the active panel's window, or ERR when none came in time.
 // Signals are looked at between reads: an interrupt ends the program, as
 // Ctrl-C typed does; a hang-up or termination leaves as F10 does.
@@ -374,7 +438,7 @@ void do_shell() {
   int failed_reads = 0;
   while (!quit) {
     int key = next_key(&failed_reads);
-    if (key != ERR && !quit) act(key);
+    if (key != ERR && !quit) act_noting_drive_list(key);
   }
   konec_menu();
   set_shell_hooks(false);

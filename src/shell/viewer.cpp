@@ -5,14 +5,17 @@
 
 #include <curses.h>
 #include <panel.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "config/cfgfile.h"
 #include "shell/dialogs.h"
 #include "shell/names.h"
 #include "shell/screen.h"
@@ -389,8 +392,26 @@ void close_windows() {
 
 }  // namespace
 
+std::string cannot_view(const char* name) {
+  struct stat st;
+  std::string why;
+  if (stat(name, &st) != 0)
+    why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    why = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    why = std::string(file_kind(st.st_mode)) + ", not a regular file";
+  else
+    return {};
+  return "Cannot view '" + screen_text(name, 40) + "': " + why + ".";
+}
+
 void viewer(const char* name) {
   view_fname = name;
+  if (std::string why = cannot_view(name); !why.empty()) {
+    MessageBox(why.c_str(), mb_type(MB_SET_OK, 0));
+    return;
+  }
   if (int error = view_open(name); error != 0) {
     std::string text = "Cannot view '" + screen_text(name, 40) + "': " + std::strerror(error) + ".";
     MessageBox(text.c_str(), mb_type(MB_SET_OK, 0));

@@ -16,6 +16,12 @@ namespace mirvo {
 // opened, or is not a regular file, gets a message box saying why instead.
 void viewer(const char* name);
 
+// Why `name` cannot be viewed, as a box says it ("Cannot view 'name': a
+// FIFO, not a regular file."), when it is no regular file (links followed)
+// or cannot be looked at; empty for a regular file. Opens nothing, so a
+// FIFO or a device is never waited on or acted on.
+std::string cannot_view(const char* name);
+
 // The open file, valid between view_open and view_close.
 extern int64_t EndPos;       // the file's size in bytes
 extern int64_t pocetradku;   // its lines (a final newline starts no further line)

@@ -4,6 +4,7 @@
 // directories that cannot be entered, and names that could harm the screen.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -231,6 +232,85 @@ TEST_P(Directories, SlashShowsTheDriveListAndEntersADrive) {
   EXPECT_TRUE(wait_panel(s, side, "</ ", FIRST_ROW, "</ ")) << screen_dump(s);
   s.screen().keys({"KP/"});  // the keypad's "/" does the same
   EXPECT_TRUE(wait_header(s, side, "List of installed logical drives"));
+}
+
+// Backspace goes up one folder as Enter on ".." does, the cursor on the
+// folder left; on both sides.
+TEST_P(Directories, BackspaceGoesUpToTheFolderLeft) {
+  int side = GetParam();
+  ShellSession s;
+  std::string base = side == 0 ? s.client_dir() : s.server_dir();
+  for (const char* folder : {"/a", "/b", "/b/inner", "/c"}) mkdir((base + folder).c_str(), 0755);
+  ASSERT_TRUE(s.start());
+  if (side == 1) s.screen().keys({"Tab"});
+  s.screen().keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(wait_header(s, side, real_path(base) + "/b/")) << screen_dump(s);
+  s.screen().keys({"Down", "BSpace"});
+  ASSERT_TRUE(wait_header(s, side, real_path(base) + "/")) << screen_dump(s);
+  EXPECT_TRUE(wait_panel(s, side, "<..", FIRST_ROW + 2, "<b ")) << screen_dump(s);
+  std::string above = real_path(base);
+  std::string left = above.substr(above.rfind('/') + 1);
+  s.screen().keys({"BSpace"});
+  ASSERT_TRUE(wait_header(s, side, above.substr(0, above.rfind('/') + 1))) << screen_dump(s);
+  EXPECT_TRUE(wait_until(
+      [&] {
+        auto cells = s.screen().cells();
+        int row = cursor_row(cells, side);
+        return row >= 0 && Screen::span(cells[row], column_of(side), left.size() + 2) == "<" + left + " ";
+      },
+      10))
+      << screen_dump(s);
+}
+
+// Escape in the drive list shows the folder shown before it, the cursor on
+// the entry it was on, whether "/" or ".." at the root led there.
+TEST_P(Directories, EscapeInTheDriveListReturnsToTheFolderShownBefore) {
+  int side = GetParam();
+  ShellSession s;
+  std::string base = side == 0 ? s.client_dir() : s.server_dir();
+  for (const char* folder : {"/b", "/b/inner"}) mkdir((base + folder).c_str(), 0755);
+  write_file(base + "/b/note.txt", "x");
+  ASSERT_TRUE(s.start());
+  if (side == 1) s.screen().keys({"Tab"});
+  s.screen().keys({"Down", "Enter"});
+  ASSERT_TRUE(wait_header(s, side, real_path(base) + "/b/")) << screen_dump(s);
+  s.screen().keys({"Down", "Down", "/"});
+  ASSERT_TRUE(wait_header(s, side, "List of installed logical drives")) << screen_dump(s);
+  s.screen().keys({"Escape"});
+  ASSERT_TRUE(wait_header(s, side, real_path(base) + "/b/")) << screen_dump(s);
+  EXPECT_TRUE(wait_panel(s, side, "<..", FIRST_ROW + 2, " note.txt")) << screen_dump(s);
+  // Into the root, then ".." to the list: Escape brings the root back.
+  s.screen().keys({"/"});
+  ASSERT_TRUE(wait_panel(s, side, "</ ", FIRST_ROW, "</ ")) << screen_dump(s);
+  s.screen().keys({"Enter"});
+  ASSERT_TRUE(wait_header(s, side, "/")) << screen_dump(s);
+  s.screen().keys({"Home", "Enter"});
+  ASSERT_TRUE(wait_header(s, side, "List of installed logical drives")) << screen_dump(s);
+  s.screen().keys({"Escape"});
+  ASSERT_TRUE(wait_header(s, side, "/")) << screen_dump(s);
+  EXPECT_TRUE(wait_until([&] { return contains(s.screen().text(), "<dev "); }, 10)) << screen_dump(s);
+}
+
+// Ctrl-L paints the whole screen anew: what another program wrote over it
+// goes, and the panels stand as they were.
+TEST(Redraw, CtrlLClearsWhatWasWrittenOverTheScreen) {
+  ShellSession s;
+  write_file(s.client_dir() + "/kept.txt", "x");
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(wait_panel(s, 0, "<..", FIRST_ROW, "<..")) << screen_dump(s);
+  std::string tty = s.screen().tty();
+  ASSERT_FALSE(tty.empty());
+  int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << tty;
+  const std::string scribble = "\033[6;3HSCRIBBLED-OVER";
+  ASSERT_EQ(write(fd, scribble.data(), scribble.size()), static_cast<ssize_t>(scribble.size()));
+  close(fd);
+  ASSERT_TRUE(s.screen().wait_for_text("SCRIBBLED-OVER")) << screen_dump(s);
+  s.screen().keys({"C-l"});
+  EXPECT_TRUE(wait_until([&] { return !contains(s.screen().text(), "SCRIBBLED"); }, 10)) << screen_dump(s);
+  EXPECT_TRUE(wait_panel(s, 0, "<..", FIRST_ROW, "<..")) << screen_dump(s);
+  EXPECT_EQ(panel_row(s, 0, FIRST_ROW + 1).substr(0, 9), " kept.txt") << screen_dump(s);
+  EXPECT_TRUE(s.shell_shown());
 }
 
 // Escape and Ctrl-R read the active panel again: a file that appeared or

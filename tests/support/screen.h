@@ -137,6 +137,14 @@ class Screen {
     return std::sscanf(out.c_str(), "%d", &pid) == 1 ? pid : -1;
   }
 
+  // The terminal device the program writes to ("/dev/pts/N"); empty when
+  // it cannot be told. What else is written there shows on the screen too.
+  std::string tty() {
+    std::string out;
+    run({"tmux", "-S", socket_, "display-message", "-p", "#{pane_tty}"}, &out);
+    return out.substr(0, out.find('\n'));
+  }
+
   // True once the program in the terminal has ended.
   bool ended() {
     std::string out;

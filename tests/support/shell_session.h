@@ -56,6 +56,20 @@ class ShellSession {
   // active (" Client " in reverse video), which comes after both panels are
   // loaded. Returns whether it did; call it once.
   bool start(double seconds = 20) {
+    if (!launch()) return false;
+    return wait_until(
+        [&] {
+          if (!shell_shown()) return false;
+          auto cells = screen_->cells();
+          return Screen::span(cells[1], 2, 8) == " Client " && Screen::reversed(cells[1], 2, 8);
+        },
+        seconds);
+  }
+
+  // Starts the server, then the client in its terminal, without waiting
+  // for the shell (for a client that is not to show it); whether the
+  // terminal started. Call it, or start, once.
+  bool launch() {
     server_ = &bench_.start_server();
     // The terminal does not always keep the exit status of the program in
     // it, so a shell around it writes it down; Ctrl-C is the program's alone
@@ -68,14 +82,7 @@ class ShellSession {
     args.insert(args.end(), options_.launcher.begin(), options_.launcher.end());
     args.push_back(mirvo_program());
     screen_ = std::make_unique<Screen>(args, client_dir(), options_.columns, options_.rows, options_.term);
-    if (!screen_->ok()) return false;
-    return wait_until(
-        [&] {
-          if (!shell_shown()) return false;
-          auto cells = screen_->cells();
-          return Screen::span(cells[1], 2, 8) == " Client " && Screen::reversed(cells[1], 2, 8);
-        },
-        seconds);
+    return screen_->ok();
   }
 
   Screen& screen() { return *screen_; }
