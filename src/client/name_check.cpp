@@ -98,12 +98,11 @@ std::string local_folder(const char* template_) {
   return dir;
 }
 
-}  // namespace
-
-int put_files(const char* template_) {
-  int result = do_send_files(template_);
+// With CRC on, the check of what a send from the folder `here` (its path
+// as it prefixes real paths, "" for the current one) reported as arrived;
+// `result` is the send's.
+int checked_send(int result, const std::string& here) {
   if (!_checksum || LEAVE_flag.load() || result == NO_MATCH) return result;
-  std::string here = local_folder(template_);
   std::map<std::string, std::vector<Sent>> folders;
   for (const Arrived& a : outcome_arrivals()) {
     if (a.directory || a.real_path.empty()) continue;
@@ -114,6 +113,12 @@ int put_files(const char* template_) {
   for (const auto& [folder, sent] : folders) all = check_folder(folder, sent) && all;
   return all || result < 0 ? result : -1;
 }
+
+}  // namespace
+
+int put_files(const char* template_) { return checked_send(do_send_files(template_), local_folder(template_)); }
+
+int put_as(const char* name, const char* as) { return checked_send(do_send_as(name, as), ""); }
 
 void check_received_names(const std::string& prefix, const std::vector<RemoteEntry>& listed) {
   if (!_checksum || listing_cut(static_cast<int>(listed.size()), true) != LISTING_WHOLE) return;

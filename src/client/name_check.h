@@ -27,6 +27,10 @@ extern const char* const NAME_NOT_INTACT;
 // in place of 0 or a positive one when a name was not found.
 int put_files(const char* template_);
 
+// put_files for the one entry `name` of the current folder sent under the
+// name `as` (do_send_as), checked the same way under that name.
+int put_as(const char* name, const char* as);
+
 // For a GET, with CRC on: the entries received into the folder `prefix`
 // (received paths start so; "" for the current folder) against `listed`,
 // the server's listing of the folder they came from. An entry received

@@ -19,7 +19,8 @@ bool resolved(const char* path, char* out) { return resolve_path(path, out, PATH
 // `to` with its directory part resolved and its last component as written.
 bool new_name(const char* to, char* out) {
   const char* slash = std::strrchr(to, '/');
-  if (slash == nullptr || slash[1] == '\0') return resolved(to, out);
+  if (slash == nullptr) return std::snprintf(out, PATH_MAX, "%s", to) < static_cast<int>(PATH_MAX);
+  if (slash[1] == '\0') return resolved(to, out);
   std::string dir(to, static_cast<size_t>(slash - to) + 1);
   if (!resolved(dir.c_str(), out)) return false;
   size_t used = std::strlen(out);

@@ -478,6 +478,23 @@ int do_send_files(const char* template_) {
   return result;
 }
 
+int do_send_as(const char* name, const char* as) {
+  begin_send_sequence();
+  // Every top name passes the mask: the one entry sent is named outright.
+  std::snprintf(g_mask, sizeof g_mask, "*");
+  char real[PATH_BUF];
+  struct stat st;
+  int result = NO_MATCH;
+  if (resolve_path(name, real, sizeof real) == 0 && lstat(real, &st) == 0) {
+    EntryDetails details;
+    entry_details(real, &details);
+    result = details.kind == ENTRY_DIR ? send_tree(as, real) : send_1_file(as, real, details);
+  }
+  if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(name).c_str());
+  if (result != NEW_CLIENT) write_word(M_ENDPUT);
+  return result;
+}
+
 int do_receive_file() {
   char path[PATH_BUF];
   // A refused path has stopped the sender. A server goes back to waiting for

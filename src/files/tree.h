@@ -66,6 +66,12 @@ int walk_tree(const char* top, const char* real_top, WalkReport report);
 // each entry in the outcome (files/outcome.h).
 int do_send_files(const char* template_);
 
+// Sends the entry `name` of the current directory (a file, or a folder as
+// a tree) as do_send_files would, but under the name `as` on the wire, so
+// that it lands there under that name; then M_ENDPUT. NO_MATCH when there
+// is no such entry; otherwise as do_send_files.
+int do_send_as(const char* name, const char* as);
+
 // Starts a new file sequence for send_1_file, as do_send_files does: no
 // transfer has broken off yet, and no name has been sent.
 void begin_send_sequence();

@@ -3,6 +3,7 @@
 #include "shell/commands.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <ftw.h>
 #include <panel.h>
 #include <signal.h>
@@ -30,6 +31,7 @@
 #include "files/match.h"
 #include "files/outcome.h"
 #include "files/paths.h"
+#include "files/scan.h"
 #include "files/tree.h"
 #include "link/primitives.h"
 #include "protocol/progress.h"
@@ -64,6 +66,21 @@ bool blank(const char* text) {
 
 bool in_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LIST_MARKER) == 0; }
 
+}  // namespace
+
+std::vector<std::string> server_names_like(const std::string& name) {
+  static std::vector<char> reply(0x10000);  // the longest counted string, so no reply is refused
+  write_word(M_DIR);
+  send_string(literal_template(name.c_str()).c_str());
+  receive_string_or_exit(reply.data(), reply.size());
+  std::vector<std::string> names;
+  for (const char* line = reply.data(); strnlen(line, LISTING_LINE) == LISTING_LINE; line += LISTING_LINE)
+    names.emplace_back(line, static_cast<size_t>(real_delka_jmena(line, 0)));
+  return names;
+}
+
+namespace {
+
 // Why the server's entry `index`, read from its listing line as `name`,
 // may stand for another file, or an empty text when it stands for itself.
 // A listing line pads names with blanks and cuts them at 99 characters:
@@ -73,21 +90,17 @@ bool in_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LI
 std::string server_name_doubt(Panel& panel, int index, const std::string& name) {
   std::string twin = twin_row_reason(panel, index);
   if (!twin.empty()) return twin + " Nothing was done with it.";
-  static std::vector<char> reply(0x10000);  // the longest counted string, so no reply is refused
-  write_word(M_DIR);
-  send_string(literal_template(name.c_str()).c_str());
-  receive_string_or_exit(reply.data(), reply.size());
-  int exact = 0, lines = 0;
-  for (const char* line = reply.data(); strnlen(line, LISTING_LINE) == LISTING_LINE; line += LISTING_LINE) {
-    ++lines;
-    std::string read(line, static_cast<size_t>(real_delka_jmena(line, 0)));
+  const std::vector<std::string> listed = server_names_like(name);
+  int exact = 0;
+  for (const std::string& read : listed)
     if (same_name(read.c_str(), name.c_str())) ++exact;
-  }
-  if (lines != 1 || exact != 1)
+  if (listed.size() != 1 || exact != 1)
     return "The server has no entry named exactly '" + name +
            "': its listing cut the name or hid blanks at its end. Nothing was done with it.";
   return {};
 }
+
+}  // namespace
 
 // The name of entry `index` when it can stand for that one entry: a listing
 // pads names with blanks, so a name of blanks alone comes back empty from
@@ -95,7 +108,7 @@ std::string server_name_doubt(Panel& panel, int index, const std::string& name) 
 // refused on this side too), and a name with "/" in it names something
 // elsewhere; a server entry must also be the one its row reads.
 // Else an empty text, after telling the user why.
-std::string entry_name(Panel& panel, int index, bool told_later = false) {
+std::string entry_name(Panel& panel, int index, bool told_later) {
   std::string name = vyjisti_jmeno(panel, index);
   auto refuse = [&](std::string why) {
     if (!told_later) {
@@ -120,6 +133,8 @@ std::string entry_name(Panel& panel, int index, bool told_later = false) {
   return name;
 }
 
+namespace {
+
 // True while a copy, move or delete works through a selection: a refused
 // name is then one of its failures, reported with the others in one box.
 bool selection_running = false;
@@ -131,6 +146,8 @@ std::string entry_template(Panel& panel, int index) {
   return name.empty() ? name : literal_template(name.c_str());
 }
 
+}  // namespace
+
 // The drive list names whole drives: copying, moving or deleting one, or
 // making a directory there, would reach far beyond what the user sees.
 bool refused_in_drive_list(const Panel& panel) {
@@ -138,6 +155,8 @@ bool refused_in_drive_list(const Panel& panel) {
   tell("The list of drives holds no files. Enter a drive first.");
   return true;
 }
+
+namespace {
 
 // This process's current directory, held open so that the way back works
 // whatever its name.
@@ -224,13 +243,16 @@ void view_remote(Panel& panel, int index, const std::string& name) {
   remove_view_folder(folder);
 }
 
-// The first entry from index 1 on named `name` by the case rule, or -1.
+}  // namespace
+
 int find_entry(Panel& panel, const char* name) {
   for (int i = 1; i < panel.count; ++i) {
     if (same_name(vyjisti_jmeno(panel, i), name)) return i;
   }
   return -1;
 }
+
+namespace {
 
 int remove_one(const char* path, const struct stat*, int, struct FTW*) {
   std::remove(path);
@@ -328,10 +350,12 @@ int execute_command(const char* command, const char* argument) {
   return with_terminal_lent([&] { return run_command_line(command, argument); });
 }
 
-int kopirovat(Panel& panel, int index) {
-  std::string template_ = entry_template(panel, index);
-  if (template_.empty()) return -1;
-  int result = panel.remote ? fetch_files(template_.c_str()) : put_files(template_.c_str());
+namespace {
+
+// The result of a copy of entry `index` whose transfer gave `result`, with
+// a reason recorded where the transfer left none: a copy that handled
+// nothing at all fails.
+int copied(Panel& panel, int index, int result) {
   if (result == 0 && outcome_handled() == 0) {
     // Nothing crossed and nothing said why: not a success to keep quiet about.
     outcome_missed(vyjisti_jmeno(panel, index), _send_subdir ? "nothing of that name was found"
@@ -340,6 +364,87 @@ int kopirovat(Panel& panel, int index) {
   }
   if (result < 0 && outcome_misses().empty()) outcome_missed(vyjisti_jmeno(panel, index), "the transfer failed");
   return result;
+}
+
+// The only entry of the folder `folder`, or an empty text.
+std::string only_entry(const char* folder) {
+  std::string found;
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return found;
+  while (dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// A GET of the server's entry `name` that lands here as `as`: it arrives
+// whole in a private folder made here (so nothing here is overwritten on
+// the way, whatever the entry holds), then takes its new name with one
+// rename, which replaces what is there only after the overwrite question.
+int fetch_as(const std::string& name, const std::string& as) {
+  char target[PATH_BUF];
+  struct stat st;
+  if (resolve_path(as.c_str(), target, sizeof target) != 0) {
+    outcome_missed(name.c_str(), "the new name is too long");
+    return -1;
+  }
+  const bool replace = lstat(target, &st) == 0;
+  if (replace) {
+    if (S_ISDIR(st.st_mode)) {
+      outcome_missed(name.c_str(), "a folder '" + as + "' is here already");
+      return -1;
+    }
+    int answer = q_overwrite(as.c_str());
+    if (answer <= 0) {
+      outcome_declined(name.c_str(), answer < 0);
+      return 1;
+    }
+  }
+  char folder[] = ".mirvo-copy-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    outcome_missed(name.c_str(), std::string("no folder for the copy can be made here: ") + std::strerror(errno));
+    return -1;
+  }
+  int result = -1;
+  {
+    HereGuard here;
+    if (chdir(folder) == 0) result = fetch_files(literal_template(name.c_str()).c_str());
+  }
+  const std::string arrived = only_entry(folder);
+  if (!arrived.empty()) {
+    const std::string from = std::string(folder) + "/" + arrived;
+    errno = 0;
+    // Something that took the name meanwhile is not replaced unasked.
+    bool moved = (replace || lstat(target, &st) != 0) && std::rename(from.c_str(), target) == 0;
+    if (!moved) {
+      outcome_missed(name.c_str(), "it could not take the name '" + as + "'" +
+                                       (errno != 0 ? std::string(": ") + std::strerror(errno) : ": it is taken"));
+      if (result >= 0) result = -1;
+    }
+  }
+  remove_view_folder(folder);
+  return result;
+}
+
+}  // namespace
+
+std::string copy_name;
+
+int kopirovat(Panel& panel, int index) {
+  std::string template_ = entry_template(panel, index);
+  if (template_.empty()) return -1;
+  return copied(panel, index, panel.remote ? fetch_files(template_.c_str()) : put_files(template_.c_str()));
+}
+
+int kopirovat_jako(Panel& panel, int index) {
+  std::string name = entry_name(panel, index, selection_running);
+  if (name.empty()) return -1;
+  return copied(panel, index,
+                panel.remote ? fetch_as(name, copy_name) : put_as(name.c_str(), copy_name.c_str()));
 }
 
 int mazat(Panel& panel, int index) {
@@ -434,8 +539,12 @@ bool onto_itself(Panel& panel, EntryOperation operation, const std::vector<int>&
   if (operation == mazat) return false;
   bool may_overwrite = operation == presouvat;
   Panel& other = panel.remote ? left : right;
-  for (size_t k = 0; k < chosen.size() && !may_overwrite; ++k)
-    may_overwrite = find_entry(other, vyjisti_jmeno(panel, chosen[k])) >= 0;
+  for (size_t k = 0; k < chosen.size() && !may_overwrite; ++k) {
+    const char* name = vyjisti_jmeno(panel, chosen[k]);
+    // Under a new name a copy lands on itself only when that is its own.
+    if (operation == kopirovat_jako && !same_name(copy_name.c_str(), name)) continue;
+    may_overwrite = find_entry(other, name) >= 0;
+  }
   return may_overwrite && same_folder_as_server();
 }
 
@@ -620,11 +729,16 @@ void make_directory(Panel& panel) {
   }
   if (!made) tell(("Can not create that directory: '" + std::string(name) + "': " + why + ".").c_str());
   obnov_soucasne(panel);
+  cursor_onto(panel, name);
+}
+
+void cursor_onto(Panel& panel, const char* name) {
   int found = find_entry(panel, name);
   if (found < 0) return;
   panel.cursor = found;
   // The cursor stays on the page, where the user sees it.
   if (panel.cursor >= panel.top + page_rows()) panel.top = panel.cursor - page_rows() + 1;
+  if (panel.cursor < panel.top) panel.top = panel.cursor;
   prekresli_stranku(panel);
 }
 

@@ -34,6 +34,12 @@ constexpr int INTERPRETER_LEFT = -2;
 int kopirovat(Panel& panel, int index);
 int mazat(Panel& panel, int index);
 int presouvat(Panel& panel, int index);
+// The copy to the other side under the name `copy_name`: sent under it to
+// the server; from the server, received whole into a private folder here
+// and then renamed to it (an existing file there replaced only after the
+// overwrite question, a folder of that name never). Recorded as kopirovat.
+extern std::string copy_name;
+int kopirovat_jako(Panel& panel, int index);
 // The text of the box that names what an operation did not do (`verb`:
 // "copied", "moved", "deleted"): for the one entry `name` that failed
 // alone, "'NAME' not copied: reason."; otherwise "3 of 12 not copied:" and
@@ -44,6 +50,21 @@ std::string failure_report(const char* name, const char* verb, int failed, int h
 // Applies `operation` to the selected entries, or to the entry under the
 // cursor when none is selected.
 void process_entries(Panel& panel, EntryOperation operation);
+// The name of entry `index` when it can stand for that one entry (not
+// blanks alone, no "/", a server row that names exactly its entry); else
+// an empty text, after telling the user why in a box, or, with
+// `told_later`, recording it in the outcome for the operation's report.
+std::string entry_name(Panel& panel, int index, bool told_later = false);
+// True, after saying so in a box, when `panel` shows the drive list.
+bool refused_in_drive_list(const Panel& panel);
+// The first entry from index 1 on named `name` by the case rule, or -1.
+int find_entry(Panel& panel, const char* name);
+// Puts the cursor of `panel` on its entry `name` (by the case rule), on
+// the page, and redraws it; nothing when there is none.
+void cursor_onto(Panel& panel, const char* name);
+// The names of the server's listing of exactly `name` in its current
+// folder (as the lines show them, blanks at the end dropped).
+std::vector<std::string> server_names_like(const std::string& name);
 // F3, F4, F7 on the active panel.
 void view_file(Panel& panel);
 void edit_file(Panel& panel);

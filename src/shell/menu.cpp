@@ -80,35 +80,37 @@ struct ShellItem {
   int parent;
 };
 constexpr ShellItem SHELL_MENU[] = {
-    {"Dir listing", MC_LISTING, -1},        // 0
-    {nullptr, 0, -1},                       // 1
-    {"List sorting", MC_SORTING, -1},       // 2
-    {nullptr, 0, -1},                       // 3
-    {"Set options", MC_OPTIONS, -1},        // 4
-    {nullptr, 0, -1},                       // 5
-    {"Compare panels", MC_COMPARE, -1},     // 6
-    {nullptr, 0, -1},                       // 7
-    {"Save settings", MC_SAVE, -1},         // 8
-    {nullptr, 0, -1},                       // 9
-    {"Back to MirvoShell", MC_BACK, -1},    // 10
-    {"Size", MC_SIZE, 0},                   // 11
-    {"Date", MC_DATE, 0},                   // 12
-    {"Time", MC_TIME, 0},                   // 13
-    {"by Name", MC_BY_NAME, 2},             // 14
-    {"by Ext", MC_BY_EXT, 2},               // 15
-    {"by Date", MC_BY_DATE, 2},             // 16
-    {"by Size", MC_BY_SIZE, 2},             // 17
-    {"Unsorted", MC_UNSORTED, 2},           // 18
-    {nullptr, 0, 2},                        // 19
-    {"Reverse", MC_REVERSE, 2},             // 20
-    {"Control checksum", MC_CHECKSUM, 4},   // 21
-    {"Always overwrite", MC_OVERWRITE, 4},  // 22
-    {nullptr, 0, 4},                        // 23
-    {"Smooth scrolling", MC_SMOOTH, 4},     // 24
-    {"DirectoryLines", MC_DIRLINES, 4},     // 25
-    {"Path to viewer", MC_VIEWER, 4},       // 26
-    {"Path to editor", MC_EDITOR, 4},       // 27
-    {"Path to TMP", MC_TEMP, 4},            // 28
+    {"Dir listing", MC_LISTING, -1},         // 0
+    {nullptr, 0, -1},                        // 1
+    {"List sorting", MC_SORTING, -1},        // 2
+    {nullptr, 0, -1},                        // 3
+    {"Set options", MC_OPTIONS, -1},         // 4
+    {nullptr, 0, -1},                        // 5
+    {"Copy as (Shift+F5)", MC_COPY_AS, -1},  // 6
+    {"Rename (Shift+F6)", MC_RENAME, -1},    // 7
+    {"Compare panels", MC_COMPARE, -1},      // 8
+    {nullptr, 0, -1},                        // 9
+    {"Save settings", MC_SAVE, -1},          // 10
+    {nullptr, 0, -1},                        // 11
+    {"Back to MirvoShell", MC_BACK, -1},     // 12
+    {"Size", MC_SIZE, 0},                    // 13
+    {"Date", MC_DATE, 0},                    // 14
+    {"Time", MC_TIME, 0},                    // 15
+    {"by Name", MC_BY_NAME, 2},              // 16
+    {"by Ext", MC_BY_EXT, 2},                // 17
+    {"by Date", MC_BY_DATE, 2},              // 18
+    {"by Size", MC_BY_SIZE, 2},              // 19
+    {"Unsorted", MC_UNSORTED, 2},            // 20
+    {nullptr, 0, 2},                         // 21
+    {"Reverse", MC_REVERSE, 2},              // 22
+    {"Control checksum", MC_CHECKSUM, 4},    // 23
+    {"Always overwrite", MC_OVERWRITE, 4},   // 24
+    {nullptr, 0, 4},                         // 25
+    {"Smooth scrolling", MC_SMOOTH, 4},      // 26
+    {"DirectoryLines", MC_DIRLINES, 4},      // 27
+    {"Path to viewer", MC_VIEWER, 4},        // 28
+    {"Path to editor", MC_EDITOR, 4},        // 29
+    {"Path to TMP", MC_TEMP, 4},             // 30
 };
 constexpr int SHELL_MENU_ITEMS = sizeof SHELL_MENU / sizeof SHELL_MENU[0];
 

@@ -96,6 +96,8 @@ enum : int {
   MC_OPTIONS = 3,
   MC_SAVE = 4,
   MC_COMPARE = 5,
+  MC_COPY_AS = 6,
+  MC_RENAME = 7,
   MC_BY_NAME = 101,
   MC_BY_EXT = 102,
   MC_BY_DATE = 103,
@@ -117,8 +119,9 @@ enum : int {
 // Builds the shell's menu once (kept in pmenu).
 void init_menu();
 // One use of the menu (F9): opens it with check marks taken from the
-// settings and carries out the chosen command, except MC_COMPARE, which
-// the caller carries out once the panels are read again. Returns the
+// settings and carries out the chosen command, except MC_COMPARE,
+// MC_COPY_AS and MC_RENAME, which the caller carries out once the panels
+// are read again. Returns the
 // chosen command (0 for none).
 int interakce_menu();
 // Releases the shell's menu.

@@ -55,6 +55,8 @@ void learn_keypad_operators() {
 
 const char* const FUNCTION_KEY_BAR =
     "  F2=FTP F3=View F4=Edit F5=Copy F6=Move F7=MkDir F8=Delete F9=Menu F10=LQuit ";
+// The shifted keys, after the bar where the screen has room for them whole.
+const char* const SHIFTED_KEY_BAR = "S-F5=CopyAs S-F6=Rename ";
 
 void text_attributes() { attrset(use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL); }
 
@@ -121,14 +123,16 @@ void end_screen() {
 
 bool screen_started() { return the_screen != nullptr; }
 
-int shift_f10_key() {
+int shift_f10_key() { return shift_f_key(10); }
+
+int shift_f_key(int n) {
   // Terminals that number shifted keys from F13 describe them as the plain
   // key with the Shift parameter (F13 = ESC [ 1 ; 2 P); those that number
   // them from F11 give F13 a code of its own (ESC [ 25 ~) or none.
   char capability[] = "kf13";
   const char* f13 = tigetstr(capability);
   bool from_f13 = f13 != nullptr && f13 != reinterpret_cast<const char*>(-1) && std::strstr(f13, ";2") != nullptr;
-  return from_f13 ? KEY_F(22) : KEY_F(20);
+  return KEY_F(n + (from_f13 ? 12 : 10));
 }
 
 void follow_resize() {
@@ -146,6 +150,7 @@ void draw_frame() {
   std::string banner = std::string("MirvoShell - MIRVO ") + version_line;
   mvaddnstr(0, 0, banner.c_str(), COLS - 1);
   std::string bar = FUNCTION_KEY_BAR;
+  if (static_cast<int>(bar.size() + std::strlen(SHIFTED_KEY_BAR)) <= COLS - 1) bar += SHIFTED_KEY_BAR;
   bar.resize(COLS - 1, ' ');
   mvaddstr(LINES - 1, 0, bar.c_str());
 

@@ -52,6 +52,9 @@ constexpr int KEY_PAD_PLUS = 466;
 // tmux), KEY_F(20) where the shifted keys go on from F11 (the Linux
 // console, rxvt, vt220). Shift+F8 is then F20 or F18, never the other.
 int shift_f10_key();
+// The code Shift+F`n` arrives as, by the same reading: KEY_F(n + 12) or
+// KEY_F(n + 10) (Shift+F5 and Shift+F6: F17 and F18 on xterm and tmux).
+int shift_f_key(int n);
 
 // The smallest terminal the frame is drawn on; a smaller one gets a line
 // saying so instead.

@@ -24,6 +24,7 @@
 #include "shell/panels.h"
 #include "shell/progress_box.h"
 #include "shell/quick_search.h"
+#include "shell/rename.h"
 #include "shell/screen.h"
 #include "shell/selection.h"
 #include "shell/settings.h"
@@ -53,6 +54,7 @@ const char* const HELP_TEXT =
     "Typing a name's start finds it (Alt+key, too); Esc ends\nDelete key deletes selected or actual file\n"
     "Esc key or CTRL-R rereads contents, CTRL-L redraws screen\n"
     "Backspace goes up one directory; Esc leaves the drive list\nFunction keys are listed at bottom of screen\n"
+    "Shift+F5 copies under a new name, Shift+F6 renames\n"
     "Shift+F10 does QUIT for both Client and Server";
 
 PANEL* ppanl = nullptr;
@@ -274,6 +276,9 @@ void act(int key) {
   // printable keys edit it.
   if (quick_search_key(panel, key)) return;
   if (move_cursor(panel, key)) return;
+  // Shift+F5 and Shift+F6 arrive as the terminal numbers its shifted keys.
+  if (key == shift_f_key(5)) return copy_under_new_name(panel);
+  if (key == shift_f_key(6)) return rename_in_panel(panel);
   int chosen = 0;
   switch (key) {
     case KEY_TAB:
@@ -373,6 +378,8 @@ void act(int key) {
       lay_out();  // the settings chosen may change colours and columns
       // On the panels as read now, so the selection is not lost to the reading.
       if (chosen == MC_COMPARE) compare_panels();
+      if (chosen == MC_COPY_AS) copy_under_new_name(active());
+      if (chosen == MC_RENAME) rename_in_panel(active());
       break;
     case COMPARE_KEY:
       compare_panels();

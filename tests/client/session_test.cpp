@@ -161,6 +161,27 @@ TEST(Session, BatchFileRunsThenTheInteractivePart) {
   EXPECT_EQ(wait_for(server, 10), 0);
 }
 
+// The server's rename through both real programs: a change of case only
+// respells the entry (CaseSensitive off), and an entry of the new name,
+// in any case, is never renamed over.
+TEST(Session, ServerRenameRespellsItsEntryAndNeverReplacesAnother) {
+  Bench bench("CaseSensitive = No\n");
+  write_file(bench.server_dir() + "/Mixed.txt", "mixed");
+  write_file(bench.server_dir() + "/other.txt", "other");
+  write_file(bench.client_dir() + "/batch.txt", "ren mixed.txt\nMIXED.TXT\nren mixed.txt\nOTHER.TXT\nquit\n");
+  Process& server = bench.start_server();
+  std::string out = bench.run_client("", 2, {"-b", "batch.txt"});
+  EXPECT_TRUE(contains(out, ">> ren mixed.txt\nNew name: MIXED.TXT\nOK\n")) << out;
+  EXPECT_TRUE(contains(out, ">> ren mixed.txt\nNew name: OTHER.TXT\nCAN'T RENAME FILE\n")) << out;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(bench.server_dir())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"MIXED.TXT", "other.txt"}));
+  EXPECT_EQ(read_file(bench.server_dir() + "/MIXED.TXT"), "mixed");
+  EXPECT_EQ(read_file(bench.server_dir() + "/other.txt"), "other");
+  EXPECT_EQ(wait_for(server, 10), 0);
+}
+
 TEST(Session, AutoexecThatQuitsEndsTheConnection) {
   Bench bench("Autoexec = auto.txt\n");
   write_file(bench.client_dir() + "/auto.txt", "pwd\nbye\nlpwd\n");

@@ -58,6 +58,15 @@ TEST_F(DirOpsTest, RenameReachesRealEntryAndKeepsTheNewCase) {
   EXPECT_FALSE(path_exists("Docs/Notes.txt"));
 }
 
+TEST_F(DirOpsTest, ACaseOnlyRenameInTheCurrentFolderTakesTheNewSpelling) {
+  EXPECT_EQ(rename_entry("readme.txt", "README.txt"), 0);
+  EXPECT_EQ(read_file("README.txt"), "readme");
+  EXPECT_FALSE(path_exists("Readme.TXT"));
+  EXPECT_EQ(rename_entry("docs", "DOCS"), 0);
+  EXPECT_TRUE(path_exists("DOCS/Sub"));
+  EXPECT_FALSE(path_exists("Docs"));
+}
+
 TEST_F(DirOpsTest, RenameNeverReplacesAnotherEntry) {
   for (int sensitive : {0, 1}) {
     _case_sensitive = sensitive;

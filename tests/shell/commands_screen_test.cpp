@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -1284,6 +1285,207 @@ TEST(ShellExactNames, ClientRowsActOnTheirOwnEntry) {
   EXPECT_TRUE(wait_until([&] { return path_exists(shell.remote(N99 + "xyz")); }, 20)) << shell.screen().text();
   EXPECT_EQ(read_file(shell.remote(N99)), "server short");
   EXPECT_FALSE(contains(shell.screen().text(), "already exists"));
+}
+
+// Shift+F6 renames one entry on its own side, Shift+F5 copies one to the
+// other side under a new name; each edit box holds the entry's name.
+class ShellNewName : public ::testing::TestWithParam<int> {
+ protected:
+  std::string mine(Shell& shell, const std::string& n) { return GetParam() == LEFT ? shell.local(n) : shell.remote(n); }
+  std::string theirs(Shell& shell, const std::string& n) {
+    return GetParam() == LEFT ? shell.remote(n) : shell.local(n);
+  }
+  // Opens the box with `key` on the cursor's entry `name` and enters
+  // `typed`: after the name it holds when `append`, else in its place.
+  void enter_name(Shell& shell, const std::string& key, const std::string& prompt, const std::string& typed,
+                  bool append = false) {
+    shell.keys({key});
+    ASSERT_TRUE(shell.wait_for(prompt)) << shell.screen().text();
+    shell.keys({append ? "End" : "C-y"});
+    if (!typed.empty()) shell.screen().type(typed);
+    shell.keys({"Enter"});
+  }
+};
+
+TEST_P(ShellNewName, ShiftF6RenamesOnItsOwnSideAndNeverOverAnotherEntryUnasked) {
+  const int side = GetParam();
+  Shell shell;
+  write_file(mine(shell, "old.txt"), "old");
+  write_file(mine(shell, "keep.txt"), "keep");
+  write_file(theirs(shell, "old.txt"), "theirs");
+  ASSERT_TRUE(shell.start_at(side, "old.txt"));
+  enter_name(shell, "S-F6", "Rename 'old.txt' to", ".bak", true);
+  ASSERT_TRUE(shell.wait_shows(side, "old.txt.bak")) << shell.screen().text();
+  EXPECT_TRUE(shell.wait_shows(side, "old.txt", false));
+  EXPECT_EQ(read_file(mine(shell, "old.txt.bak")), "old");
+  EXPECT_FALSE(path_exists(mine(shell, "old.txt")));
+  EXPECT_EQ(read_file(theirs(shell, "old.txt")), "theirs");
+  EXPECT_TRUE(wait_until([&] { return shell.cursor_row(side) == shell.row_of(side, "old.txt.bak"); }, 10));
+
+  // Onto an existing entry: this side asks first; the server's is refused.
+  if (side == LEFT) {
+    for (const char* answer : {"n", "y"}) {
+      enter_name(shell, "S-F6", "Rename 'old.txt.bak' to", "keep.txt");
+      ASSERT_TRUE(shell.wait_for("'keep.txt' already exists. Do you want to overwrite it?")) << shell.screen().text();
+      shell.keys({answer});
+      ASSERT_TRUE(shell.wait_gone("already exists"));
+      if (answer[0] == 'n') {
+        EXPECT_EQ(read_file(mine(shell, "keep.txt")), "keep");
+        EXPECT_EQ(read_file(mine(shell, "old.txt.bak")), "old");
+      }
+    }
+    EXPECT_TRUE(wait_until([&] { return read_file(mine(shell, "keep.txt")) == "old"; }, 10));
+    EXPECT_FALSE(path_exists(mine(shell, "old.txt.bak")));
+  } else {
+    enter_name(shell, "S-F6", "Rename 'old.txt.bak' to", "keep.txt");
+    ASSERT_TRUE(shell.wait_for("'old.txt.bak' not renamed to 'keep.txt': the server has")) << shell.screen().text();
+    shell.keys({"Enter"});
+    ASSERT_TRUE(shell.wait_gone("not renamed"));
+    EXPECT_EQ(read_file(mine(shell, "keep.txt")), "keep");
+    EXPECT_EQ(read_file(mine(shell, "old.txt.bak")), "old");
+  }
+}
+
+TEST_P(ShellNewName, NamesThatCanNotBeAndMoreThanOneEntryAreRefused) {
+  const int side = GetParam();
+  Shell shell;
+  for (const char* name : {"a", "b"}) write_file(mine(shell, name), name);
+  ASSERT_TRUE(shell.start_at(side, "a"));
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"", "A new name can not be empty."},
+      {"   ", "A new name can not be empty."},
+      {".", "'.' can not be a new name: it stands for a folder."},
+      {"..", "'..' can not be a new name: it stands for a folder."},
+      {"x/y", "'x/y' can not be a new name: '/' separates folders."},
+  };
+  for (const char* key : {"S-F6", "S-F5"}) {
+    for (const Case& c : cases) {
+      enter_name(shell, key, key == std::string("S-F6") ? "Rename 'a' to" : "Copy 'a' to the other panel as", c.typed);
+      ASSERT_TRUE(shell.wait_for(c.message)) << c.typed << "\n" << shell.screen().text();
+      shell.keys({"Enter"});
+      ASSERT_TRUE(shell.wait_gone(c.message));
+    }
+    // Escape leaves the name as it was.
+    shell.keys({key});
+    ASSERT_TRUE(shell.wait_for("'a' to"));
+    shell.screen().type("zz");
+    shell.keys({"Escape"});
+    ASSERT_TRUE(shell.wait_gone("'a' to"));
+  }
+  EXPECT_EQ(read_file(mine(shell, "a")), "a");
+  EXPECT_EQ(read_file(mine(shell, "b")), "b");
+  EXPECT_FALSE(path_exists(mine(shell, "zza")));
+  EXPECT_TRUE(std::filesystem::is_empty(theirs(shell, "")));
+
+  // One entry only; ".." is none.
+  ASSERT_TRUE(shell.select(side, {"a", "b"}));
+  for (const char* key : {"S-F6", "S-F5"}) {
+    shell.keys({key});
+    const char* told = key == std::string("S-F6") ? "Rename takes one entry: 2 are selected."
+                                                   : "Copy under a new name takes one entry: 2 are selected.";
+    ASSERT_TRUE(shell.wait_for(told)) << shell.screen().text();
+    shell.keys({"Enter"});
+    ASSERT_TRUE(shell.wait_gone(told));
+  }
+  shell.keys({"-"});
+  ASSERT_TRUE(wait_until([&] { return shell.mark_of(side, "a") == " "; }, 10));
+  ASSERT_TRUE(shell.cursor_to(side, ".."));
+  shell.keys({"S-F6"});
+  ASSERT_TRUE(shell.wait_for("The '..' stands for parent dir. You can't rename it.")) << shell.screen().text();
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone("stands for parent dir"));
+
+  // The menu has both; its Rename opens the same box.
+  ASSERT_TRUE(shell.cursor_to(side, "b"));
+  shell.keys({"F9"});
+  ASSERT_TRUE(shell.wait_for("Rename (Shift+F6)"));
+  EXPECT_TRUE(shell.wait_for("Copy as (Shift+F5)"));
+  shell.keys({"Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(shell.wait_for("Rename 'b' to")) << shell.screen().text();
+  shell.keys({"End"});
+  shell.screen().type("2");
+  shell.keys({"Enter"});
+  EXPECT_TRUE(wait_until([&] { return path_exists(mine(shell, "b2")); }, 20)) << shell.screen().text();
+  for (const char* name : {"a", "b", "b2"}) EXPECT_EQ(path_exists(mine(shell, name)), name[0] != 'b' || name[1] == '2');
+}
+
+TEST_P(ShellNewName, ShiftF5CopiesUnderTheNewNameAndLeavesTheOldNameThereAlone) {
+  const int side = GetParam();
+  Shell shell;
+  write_file(mine(shell, "a.txt"), "mine a");
+  std::filesystem::create_directory(mine(shell, "d"));
+  write_file(mine(shell, "d/f"), "in d");
+  write_file(theirs(shell, "a.txt"), "theirs a");
+  write_file(theirs(shell, "b.txt"), "theirs b");
+  ASSERT_TRUE(shell.start_at(side, "a.txt"));
+  enter_name(shell, "S-F5", "Copy 'a.txt' to the other panel as", "c.txt");
+  ASSERT_TRUE(shell.wait_shows(1 - side, "c.txt")) << shell.screen().text();
+  EXPECT_EQ(read_file(theirs(shell, "c.txt")), "mine a");
+  EXPECT_EQ(read_file(theirs(shell, "a.txt")), "theirs a");
+  EXPECT_EQ(read_file(mine(shell, "a.txt")), "mine a");
+  EXPECT_FALSE(path_exists(mine(shell, "c.txt")));
+  EXPECT_FALSE(contains(shell.screen().text(), "already exists"));
+
+  // Onto an existing file: the overwrite question decides.
+  for (const char* answer : {"n", "y"}) {
+    enter_name(shell, "S-F5", "Copy 'a.txt' to the other panel as", "b.txt");
+    ASSERT_TRUE(shell.wait_for("File 'b.txt' already exists.")) << shell.screen().text();
+    shell.keys({answer});
+    ASSERT_TRUE(shell.wait_gone("already exists"));
+    if (answer[0] == 'n') EXPECT_EQ(read_file(theirs(shell, "b.txt")), "theirs b");
+  }
+  EXPECT_TRUE(wait_until([&] { return read_file(theirs(shell, "b.txt")) == "mine a"; }, 20));
+  EXPECT_EQ(read_file(theirs(shell, "a.txt")), "theirs a");
+
+  // A folder crosses whole under its new name, but never onto an entry.
+  ASSERT_TRUE(shell.cursor_to(side, "d"));
+  enter_name(shell, "S-F5", "Copy 'd' to the other panel as", "e");
+  EXPECT_TRUE(wait_until([&] { return read_file(theirs(shell, "e/f")) == "in d"; }, 20)) << shell.screen().text();
+  EXPECT_FALSE(path_exists(theirs(shell, "d")));
+  ASSERT_TRUE(shell.wait_shows(1 - side, "e"));
+  enter_name(shell, "S-F5", "Copy 'd' to the other panel as", "a.txt");
+  ASSERT_TRUE(shell.wait_for("'a.txt' is on the other side already")) << shell.screen().text();
+  shell.keys({"Enter"});
+  ASSERT_TRUE(shell.wait_gone("on the other side already"));
+  EXPECT_EQ(read_file(theirs(shell, "a.txt")), "theirs a");
+  // Nothing of the way stays behind on the receiving side.
+  std::vector<std::string> there;
+  for (const auto& e : std::filesystem::directory_iterator(theirs(shell, ""))) there.push_back(e.path().filename());
+  std::sort(there.begin(), there.end());
+  EXPECT_EQ(there, (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "e"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ShellNewName, ::testing::Values(LEFT, RIGHT));
+
+// While CaseSensitive is off a name that differs only in case is the
+// entry's own: the rename gives it that spelling. Another entry that
+// answers to the new name stays untouched.
+TEST_P(ShellNewName, ACaseOnlyRenameRespellsTheEntryItself) {
+  const int side = GetParam();
+  Shell shell("", "CaseSensitive = No\n");
+  write_file(mine(shell, "Mixed.txt"), "mixed");
+  write_file(mine(shell, "other.txt"), "other");
+  ASSERT_TRUE(shell.start_at(side, "mixed.txt"));
+  enter_name(shell, "S-F6", "Rename 'mixed.txt' to", "MIXED.TXT");
+  EXPECT_TRUE(wait_until([&] { return path_exists(mine(shell, "MIXED.TXT")); }, 20)) << shell.screen().text();
+  std::vector<std::string> here;
+  for (const auto& e : std::filesystem::directory_iterator(mine(shell, ""))) here.push_back(e.path().filename());
+  std::sort(here.begin(), here.end());
+  EXPECT_EQ(here, (std::vector<std::string>{"MIXED.TXT", "other.txt"}));
+  EXPECT_EQ(read_file(mine(shell, "MIXED.TXT")), "mixed");
+  EXPECT_FALSE(contains(shell.screen().text(), "not renamed"));
+
+  ASSERT_TRUE(shell.cursor_to(side, "mixed.txt"));
+  enter_name(shell, "S-F6", "Rename 'mixed.txt' to", "OTHER.TXT");
+  ASSERT_TRUE(shell.wait_for(side == LEFT ? "'OTHER.TXT' already exists." : "not renamed to 'OTHER.TXT': the server has"))
+      << shell.screen().text();
+  shell.keys({side == LEFT ? "n" : "Enter"});
+  ASSERT_TRUE(shell.wait_gone(side == LEFT ? "already exists" : "not renamed"));
+  EXPECT_EQ(read_file(mine(shell, "other.txt")), "other");
+  EXPECT_EQ(read_file(mine(shell, "MIXED.TXT")), "mixed");
 }
 
 }  // namespace

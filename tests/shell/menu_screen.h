@@ -21,8 +21,13 @@ inline std::string item(const std::string& text, bool submenu = false, char mark
 inline const std::string SEPARATOR = "-";
 
 inline const std::vector<std::string> TOP = {
-    item("Dir listing", true), SEPARATOR, item("List sorting", true), SEPARATOR, item("Set options", true), SEPARATOR,
-    item("Compare panels"),    SEPARATOR, item("Save settings"),      SEPARATOR, item("Back to MirvoShell")};
+    item("Dir listing", true),  SEPARATOR,
+    item("List sorting", true), SEPARATOR,
+    item("Set options", true),  SEPARATOR,
+    item("Copy as (Shift+F5)"), item("Rename (Shift+F6)"),
+    item("Compare panels"),     SEPARATOR,
+    item("Save settings"),      SEPARATOR,
+    item("Back to MirvoShell")};
 // The submenus with the check marks of the default settings.
 inline const std::vector<std::string> LISTING = {item("Size", false, '+'), item("Date", false, '+'), item("Time")};
 inline const std::vector<std::string> SORTING = {item("by Name", false, '+'),

@@ -60,7 +60,8 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
   EXPECT_EQ(dump(pmenu),
             "[Dir listing[Size,Date,Time],-,List sorting[by Name,by Ext,by Date,by Size,Unsorted,-,Reverse],-,"
             "Set options[Control checksum,Always overwrite,-,Smooth scrolling,DirectoryLines,Path to viewer,"
-            "Path to editor,Path to TMP],-,Compare panels,-,Save settings,-,Back to MirvoShell]");
+            "Path to editor,Path to TMP],-,Copy as (Shift+F5),Rename (Shift+F6),Compare panels,-,Save settings,-,"
+            "Back to MirvoShell]");
   struct Expect {
     const char* text;
     int command;
@@ -70,6 +71,8 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
       {"Dir listing", 2, -1, MI_ENABLED | MI_SUBMENU},
       {"List sorting", 1, -1, MI_ENABLED | MI_SUBMENU},
       {"Set options", 3, -1, MI_ENABLED | MI_SUBMENU},
+      {"Copy as (Shift+F5)", 6, -1, MI_ENABLED},
+      {"Rename (Shift+F6)", 7, -1, MI_ENABLED},
       {"Compare panels", 5, -1, MI_ENABLED},
       {"Save settings", 4, -1, MI_ENABLED},
       {"Back to MirvoShell", 0, -1, MI_ENABLED},
@@ -179,8 +182,9 @@ TEST_P(MenuSteps, SkipSeparatorsAndWrap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, MenuSteps,
-                         ::testing::Values(StepCase{"", 0, 2, 10}, StepCase{"", 2, 4, 0}, StepCase{"", 6, 8, 4},
-                                           StepCase{"", 8, 10, 6}, StepCase{"", 10, 0, 8}, StepCase{"List sorting", 4, 6, 3},
+                         ::testing::Values(StepCase{"", 0, 2, 12}, StepCase{"", 2, 4, 0}, StepCase{"", 6, 7, 4},
+                                           StepCase{"", 8, 10, 7}, StepCase{"", 10, 12, 8}, StepCase{"", 12, 0, 10},
+                                           StepCase{"List sorting", 4, 6, 3},
                                            StepCase{"List sorting", 6, 0, 4}, StepCase{"List sorting", 0, 1, 6},
                                            StepCase{"Set options", 1, 3, 0}, StepCase{"Set options", 3, 4, 1},
                                            StepCase{"Dir listing", 2, 0, 1}));

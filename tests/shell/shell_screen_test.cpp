@@ -80,8 +80,11 @@ TEST_P(Frame, StandsWhereThePersonExpectsIt) {
   EXPECT_TRUE(std::regex_search(Screen::span(cells[rows - 3], half + 1, width),
                                 std::regex("^ *0 kB in +1 file, +\\d+ kB free")))
       << Screen::span(cells[rows - 3], half + 1, width);
-  // The function-key bar, COLS - 1 characters.
+  // The function-key bar, COLS - 1 characters; the shifted keys follow
+  // where they fit whole.
   std::string bar = "  F2=FTP F3=View F4=Edit F5=Copy F6=Move F7=MkDir F8=Delete F9=Menu F10=LQuit ";
+  const std::string shifted = "S-F5=CopyAs S-F6=Rename ";
+  if (static_cast<int>(bar.size() + shifted.size()) <= columns - 1) bar += shifted;
   // (Blanks in the terminal's own colours at a row's end are not read back.)
   EXPECT_EQ(padded(Screen::span(cells[rows - 1], 0, columns - 1), columns - 1),
             padded(bar, columns - 1).substr(0, columns - 1));
