@@ -1390,7 +1390,7 @@ TEST_P(ShellNewName, NamesThatCanNotBeAndMoreThanOneEntryAreRefused) {
     shell.keys({"Enter"});
     ASSERT_TRUE(shell.wait_gone(told));
   }
-  shell.keys({"-"});
+  shell.keys({"-", "Enter"});  // the template box offers "*"
   ASSERT_TRUE(wait_until([&] { return shell.mark_of(side, "a") == " "; }, 10));
   ASSERT_TRUE(shell.cursor_to(side, ".."));
   shell.keys({"S-F6"});
