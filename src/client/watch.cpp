@@ -89,6 +89,14 @@ bool wanted(const std::string& folder, const char* name, bool directory) {
   return !folder.empty() || match(w.pattern.c_str(), shown(name).c_str());
 }
 
+// A message for the console, or MirvoShell's box.
+void tell(const std::string& message) {
+  if (watch_hooks != nullptr)
+    watch_hooks->tell(message.c_str());
+  else
+    std::printf("%s\n", message.c_str());
+}
+
 void mark(const std::string& path, bool writing) { w.pending[path] = {Clock::now(), writing}; }
 
 void add_folder(const std::string& folder, bool changed);
@@ -125,7 +133,7 @@ void add_folder(const std::string& folder, bool changed) {
   std::string path = w.top + folder;
   int wd = inotify_add_watch(w.fd, path.empty() ? "." : path.c_str(), EVENTS);
   if (wd < 0) {
-    std::printf("Can't watch %s: %s\n", for_console(path.empty() ? "." : path.c_str()).c_str(), std::strerror(errno));
+    tell("Can't watch " + for_console(path.empty() ? "." : path.c_str()) + ": " + std::strerror(errno));
     return;
   }
   if (!w.folders.emplace(wd, folder).second) return;
@@ -234,7 +242,7 @@ bool send_due() {
       }
     } else {
       ++w.failed;
-      if (result > 0 && watch_hooks == nullptr) std::printf("Not sent %s\n", for_console(shown(path).c_str()).c_str());
+      if (result > 0) tell("Not sent " + for_console(shown(path).c_str()));
     }
     if (watch_hooks != nullptr) watch_hooks->sent(w.sent, w.failed);
     if (result == 1 || INT_flag.load() || LEAVE_flag.load()) {
@@ -326,12 +334,12 @@ int watch_put(const std::string& dir, const char* pattern, void (*first)()) {
   char absolute[PATH_MAX];
   std::string shown_top = realpath(w.top.empty() ? "." : w.top.c_str(), absolute) ? absolute : w.top;
   if (server_writes_here(w.top)) {
-    std::printf("Can't watch %s: the server writes into this very folder\n", for_console(shown_top.c_str()).c_str());
+    tell("Can't watch " + for_console(shown_top.c_str()) + ": the server writes into this very folder");
     return -1;
   }
   w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (w.fd < 0) {
-    std::printf("Can't watch %s: %s\n", for_console(shown_top.c_str()).c_str(), std::strerror(errno));
+    tell("Can't watch " + for_console(shown_top.c_str()) + ": " + std::strerror(errno));
     return -1;
   }
   add_folder("", false);

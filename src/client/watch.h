@@ -27,6 +27,7 @@ struct WatchHooks {
   int key_fd;         // waited on beside the changes: the terminal
   bool (*key)();      // key_fd is readable: true ends the watch
   void (*sent)(long files, long failed);  // after each file or folder tried
+  void (*tell)(const char* message);      // what the console would be told
 };
 extern const WatchHooks* watch_hooks;
 

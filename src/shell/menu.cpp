@@ -87,28 +87,29 @@ constexpr ShellItem SHELL_MENU[] = {
     {"Set options", MC_OPTIONS, -1},        // 4
     {nullptr, 0, -1},                       // 5
     {"Compare panels", MC_COMPARE, -1},     // 6
-    {nullptr, 0, -1},                       // 7
-    {"Save settings", MC_SAVE, -1},         // 8
-    {nullptr, 0, -1},                       // 9
-    {"Back to MirvoShell", MC_BACK, -1},    // 10
-    {"Size", MC_SIZE, 0},                   // 11
-    {"Date", MC_DATE, 0},                   // 12
-    {"Time", MC_TIME, 0},                   // 13
-    {"by Name", MC_BY_NAME, 2},             // 14
-    {"by Ext", MC_BY_EXT, 2},               // 15
-    {"by Date", MC_BY_DATE, 2},             // 16
-    {"by Size", MC_BY_SIZE, 2},             // 17
-    {"Unsorted", MC_UNSORTED, 2},           // 18
-    {nullptr, 0, 2},                        // 19
-    {"Reverse", MC_REVERSE, 2},             // 20
-    {"Control checksum", MC_CHECKSUM, 4},   // 21
-    {"Always overwrite", MC_OVERWRITE, 4},  // 22
-    {nullptr, 0, 4},                        // 23
-    {"Smooth scrolling", MC_SMOOTH, 4},     // 24
-    {"DirectoryLines", MC_DIRLINES, 4},     // 25
-    {"Path to viewer", MC_VIEWER, 4},       // 26
-    {"Path to editor", MC_EDITOR, 4},       // 27
-    {"Path to TMP", MC_TEMP, 4},            // 28
+    {"Send as you save", MC_WATCH, -1},     // 7
+    {nullptr, 0, -1},                       // 8
+    {"Save settings", MC_SAVE, -1},         // 9
+    {nullptr, 0, -1},                       // 10
+    {"Back to MirvoShell", MC_BACK, -1},    // 11
+    {"Size", MC_SIZE, 0},                   // 12
+    {"Date", MC_DATE, 0},                   // 13
+    {"Time", MC_TIME, 0},                   // 14
+    {"by Name", MC_BY_NAME, 2},             // 15
+    {"by Ext", MC_BY_EXT, 2},               // 16
+    {"by Date", MC_BY_DATE, 2},             // 17
+    {"by Size", MC_BY_SIZE, 2},             // 18
+    {"Unsorted", MC_UNSORTED, 2},           // 19
+    {nullptr, 0, 2},                        // 20
+    {"Reverse", MC_REVERSE, 2},             // 21
+    {"Control checksum", MC_CHECKSUM, 4},   // 22
+    {"Always overwrite", MC_OVERWRITE, 4},  // 23
+    {nullptr, 0, 4},                        // 24
+    {"Smooth scrolling", MC_SMOOTH, 4},     // 25
+    {"DirectoryLines", MC_DIRLINES, 4},     // 26
+    {"Path to viewer", MC_VIEWER, 4},       // 27
+    {"Path to editor", MC_EDITOR, 4},       // 28
+    {"Path to TMP", MC_TEMP, 4},            // 29
 };
 constexpr int SHELL_MENU_ITEMS = sizeof SHELL_MENU / sizeof SHELL_MENU[0];
 

@@ -96,6 +96,7 @@ enum : int {
   MC_OPTIONS = 3,
   MC_SAVE = 4,
   MC_COMPARE = 5,
+  MC_WATCH = 6,
   MC_BY_NAME = 101,
   MC_BY_EXT = 102,
   MC_BY_DATE = 103,
@@ -117,9 +118,9 @@ enum : int {
 // Builds the shell's menu once (kept in pmenu).
 void init_menu();
 // One use of the menu (F9): opens it with check marks taken from the
-// settings and carries out the chosen command, except MC_COMPARE, which
-// the caller carries out once the panels are read again. Returns the
-// chosen command (0 for none).
+// settings and carries out the chosen command, except MC_COMPARE and
+// MC_WATCH, which the caller carries out once the panels are read again.
+// Returns the chosen command (0 for none).
 int interakce_menu();
 // Releases the shell's menu.
 void konec_menu();

@@ -24,6 +24,7 @@
 #include "shell/progress_box.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
+#include "shell/watch_box.h"
 
 namespace mirvo {
 
@@ -305,6 +306,7 @@ void act(int key) {
       lay_out();  // the settings chosen may change colours and columns
       // On the panels as read now, so the selection is not lost to the reading.
       if (chosen == MC_COMPARE) compare_panels();
+      if (chosen == MC_WATCH) watch_panels();
       break;
     case COMPARE_KEY:
       compare_panels();

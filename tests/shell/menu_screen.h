@@ -22,7 +22,8 @@ inline const std::string SEPARATOR = "-";
 
 inline const std::vector<std::string> TOP = {
     item("Dir listing", true), SEPARATOR, item("List sorting", true), SEPARATOR, item("Set options", true), SEPARATOR,
-    item("Compare panels"),    SEPARATOR, item("Save settings"),      SEPARATOR, item("Back to MirvoShell")};
+    item("Compare panels"),    item("Send as you save"), SEPARATOR, item("Save settings"), SEPARATOR,
+    item("Back to MirvoShell")};
 // The submenus with the check marks of the default settings.
 inline const std::vector<std::string> LISTING = {item("Size", false, '+'), item("Date", false, '+'), item("Time")};
 inline const std::vector<std::string> SORTING = {item("by Name", false, '+'),

@@ -39,10 +39,10 @@ class MenuOnScreen : public Driver {
 TEST(MenuScreen, TheTopLevelStandsInTheCornerInverseWithTheFirstItemPlain) {
   MenuOnScreen menu({"show", "0", "0"});
   ASSERT_TRUE(menu.wait_box(0, 0, TOP, 0)) << menu.screen().text();
-  // 13 rows by 22 columns: the cells right of it and below it are untouched.
+  // 14 rows by 22 columns: the cells right of it and below it are untouched.
   auto cells = menu.screen().cells();
-  for (int r = 0; r <= 12; ++r) EXPECT_EQ(Screen::span(cells[r], 22, 58), repeat(".", 58)) << r;
-  EXPECT_EQ(Screen::span(cells[13], 0, 80), repeat(".", 80));
+  for (int r = 0; r <= 13; ++r) EXPECT_EQ(Screen::span(cells[r], 22, 58), repeat(".", 58)) << r;
+  EXPECT_EQ(Screen::span(cells[14], 0, 80), repeat(".", 80));
   menu.press({"Escape"});
   EXPECT_EQ(menu.result(), "result=0\n");
   EXPECT_TRUE(wait_until([&] { return menu_gone(menu.screen()); }, 5)) << menu.screen().text();
@@ -106,10 +106,10 @@ TEST_P(MenuMoves, SkipSeparatorsAndWrap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuMoves,
-    ::testing::Values(MoveCase{"down_skips_the_separator", {"Down"}, 2}, MoveCase{"up_wraps_to_the_last", {"Up"}, 10},
-                      MoveCase{"down_wraps_to_the_first", {"Down", "Down", "Down", "Down", "Down", "Down"}, 0},
-                      MoveCase{"up_twice", {"Up", "Up"}, 8},
-                      MoveCase{"right_on_an_item_without_submenu_does_nothing", {"Up", "Up", "Right"}, 8},
+    ::testing::Values(MoveCase{"down_skips_the_separator", {"Down"}, 2}, MoveCase{"up_wraps_to_the_last", {"Up"}, 11},
+                      MoveCase{"down_wraps_to_the_first", {"Down", "Down", "Down", "Down", "Down", "Down", "Down"}, 0},
+                      MoveCase{"up_twice", {"Up", "Up"}, 9},
+                      MoveCase{"right_on_an_item_without_submenu_does_nothing", {"Up", "Up", "Right"}, 9},
                       MoveCase{"other_keys_do_nothing", {"x", "Tab", "NPage"}, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuChoices,
     ::testing::Values(
         ChoiceCase{"back_to_mirvoshell", {"Up", "Enter"}, 0}, ChoiceCase{"save_settings", {"Up", "Up", "Enter"}, 4},
-        ChoiceCase{"compare_panels", {"Up", "Up", "Up", "Enter"}, 5},
+        ChoiceCase{"send_as_you_save", {"Up", "Up", "Up", "Enter"}, 6},
+        ChoiceCase{"compare_panels", {"Up", "Up", "Up", "Up", "Enter"}, 5},
         ChoiceCase{"time", {"Enter", "Down", "Down", "Enter"}, 203},
         ChoiceCase{"reverse_by_wrapping_up", {"Down", "Enter", "Up", "Enter"}, 106},
         ChoiceCase{
@@ -169,10 +170,10 @@ TEST(MenuScreen, DisabledItemsAreDashedAndNeverHighlighted) {
 }
 
 TEST(MenuScreen, AMenuNearTheEdgesIsMovedOntoTheScreen) {
-  // Eleven items from row 20 would pass row 22, and 22 columns from 70 the
-  // last column: the box moves to row 22 - 11 and column 57.
+  // Twelve items from row 20 would pass row 22, and 22 columns from 70 the
+  // last column: the box moves to row 22 - 12 and column 57.
   MenuOnScreen menu({"show", "70", "20"});
-  ASSERT_TRUE(menu.wait_box(11, 57, TOP, 0)) << menu.screen().text();
+  ASSERT_TRUE(menu.wait_box(10, 57, TOP, 0)) << menu.screen().text();
   menu.press({"Up", "Up", "Enter"});
   EXPECT_EQ(menu.result(), "result=4\n");
 }
@@ -426,7 +427,7 @@ TEST(MenuSessionScreen, SaveSettingsWritesBothSectionsAndTheNextF9ShowsTheSameMa
     MenuOnScreen& menu = session.menu();
     ASSERT_TRUE(menu.wait_box(0, 0, TOP, 0));
     look_at_marks(menu);
-    menu.press({"Down", "Down", "Enter"});  // past "Compare panels" to "Save settings"
+    menu.press({"Down", "Down", "Down", "Enter"});  // past "Compare panels" and "Send as you save" to "Save settings"
     ASSERT_FALSE(menu.result().empty()) << menu.screen().text();
     EXPECT_EQ(session.peer_log(), "QUIT\n");
   }

@@ -60,7 +60,7 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
   EXPECT_EQ(dump(pmenu),
             "[Dir listing[Size,Date,Time],-,List sorting[by Name,by Ext,by Date,by Size,Unsorted,-,Reverse],-,"
             "Set options[Control checksum,Always overwrite,-,Smooth scrolling,DirectoryLines,Path to viewer,"
-            "Path to editor,Path to TMP],-,Compare panels,-,Save settings,-,Back to MirvoShell]");
+            "Path to editor,Path to TMP],-,Compare panels,Send as you save,-,Save settings,-,Back to MirvoShell]");
   struct Expect {
     const char* text;
     int command;
@@ -71,6 +71,7 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
       {"List sorting", 1, -1, MI_ENABLED | MI_SUBMENU},
       {"Set options", 3, -1, MI_ENABLED | MI_SUBMENU},
       {"Compare panels", 5, -1, MI_ENABLED},
+      {"Send as you save", 6, -1, MI_ENABLED},
       {"Save settings", 4, -1, MI_ENABLED},
       {"Back to MirvoShell", 0, -1, MI_ENABLED},
       {"Time", 203, 0, MI_ENABLED},
@@ -179,8 +180,9 @@ TEST_P(MenuSteps, SkipSeparatorsAndWrap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, MenuSteps,
-                         ::testing::Values(StepCase{"", 0, 2, 10}, StepCase{"", 2, 4, 0}, StepCase{"", 6, 8, 4},
-                                           StepCase{"", 8, 10, 6}, StepCase{"", 10, 0, 8}, StepCase{"List sorting", 4, 6, 3},
+                         ::testing::Values(StepCase{"", 0, 2, 11}, StepCase{"", 2, 4, 0}, StepCase{"", 6, 7, 4},
+                                           StepCase{"", 7, 9, 6}, StepCase{"", 9, 11, 7}, StepCase{"", 11, 0, 9},
+                                           StepCase{"List sorting", 4, 6, 3},
                                            StepCase{"List sorting", 6, 0, 4}, StepCase{"List sorting", 0, 1, 6},
                                            StepCase{"Set options", 1, 3, 0}, StepCase{"Set options", 3, 4, 1},
                                            StepCase{"Dir listing", 2, 0, 1}));
