@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ inline std::string mirvo_beside(const char* argv0) {
   return std::filesystem::path(running_program(argv0)).parent_path() / "mirvo";
 }
 
-// Starts `args` in `dir` on core `core` with the cable file `cable`, its
+// Starts `args` in `dir` on core `core` (anywhere for -1) with the cable file `cable`, its
 // configuration in `dir` + "cfg", standard input from `in_fd` and output into
 // `out_fd` (both closed in the parent afterwards by the caller).
 inline pid_t spawn(const std::vector<std::string>& args, const std::string& dir, int core, const std::string& cable,
@@ -46,7 +47,7 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::string& dir,
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    pin(core);
+    if (core >= 0) pin(core);  // -1: wherever the system puts it
     if (chdir(dir.c_str()) != 0) _exit(120);
     setenv("MIRVO_CABLE", cable.c_str(), 1);
     unsetenv("MIRVO_CABLE_END");
@@ -60,6 +61,20 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::string& dir,
     _exit(122);
   }
   return pid;
+}
+
+// A fresh folder under /tmp with the server's folder "srv" and the
+// client's "cli" in it, each with its configuration folder ("srvcfg",
+// "clicfg") holding `cfg` as mirvo.cfg. Returns the folder.
+inline std::string pair_folders(const std::string& cfg, std::string* srv, std::string* cli) {
+  char tmpl[] = "/tmp/mirvo_bench_XXXXXX";
+  std::string folder = mkdtemp(tmpl);
+  *srv = folder + "/srv";
+  *cli = folder + "/cli";
+  for (const std::string& d : {*srv, *cli, *srv + "cfg", *cli + "cfg"}) mkdir(d.c_str(), 0755);
+  std::ofstream(*srv + "cfg/mirvo.cfg") << cfg;
+  std::ofstream(*cli + "cfg/mirvo.cfg") << cfg;
+  return folder;
 }
 
 // spawn with standard input from the file `input` and output into the file

@@ -161,15 +161,9 @@ void measure(const std::string& label, size_t size) {
 int main(int argc, char** argv) {
   trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   program = mirvo_beside(argv[0]);
-  char tmpl[] = "/tmp/mirvo_bench_XXXXXX";
-  folder = mkdtemp(tmpl);
-  srv = folder + "/srv";
-  cli = folder + "/cli";
-  std::string cfg = "[MIRVO]\nTimeout = 10\nShell = No\nHashMark = No\nOverwritting = Yes\nProcessSubDir = Yes\n"
-                    "KeepTimeStamp = Yes\nCRC = No\n";
-  for (const std::string& d : {srv, cli, srv + "cfg", cli + "cfg"}) mkdir(d.c_str(), 0755);
-  std::ofstream(srv + "cfg/mirvo.cfg") << cfg;
-  std::ofstream(cli + "cfg/mirvo.cfg") << cfg;
+  folder = pair_folders("[MIRVO]\nTimeout = 10\nShell = No\nHashMark = No\nOverwritting = Yes\nProcessSubDir = Yes\n"
+                        "KeepTimeStamp = Yes\nCRC = No\n",
+                        &srv, &cli);
   pid_t server = start({program, "-s"}, srv, 1, folder + "/cable", "/dev/null", folder + "/server.out");
   wait_for_text(folder + "/server.out", "Connecting");
   std::printf("listing lines are 128 characters each: 1,000 entries list as 128 kB\n");

@@ -330,6 +330,7 @@ const HelpLine help_lines[] = {
     {"PUT", "template", "send local files (from Client) to Server"},
     {"GET", "template", "receive files from Server to Client"},
     {"SYNC", "[-n] put|GET", "put or get only missing and changed files [template]"},
+    {"SYNC", "-w put", "put what changed, then each file as it is saved [template]"},
     {"DIR", "[template]", "display file list on Server (AKA ls)"},
     {"LDIR", "[template]", "display local file list (AKA lls)"},
     {"DEL", "template", "delete files on Server (AKA rm)"},

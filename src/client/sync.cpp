@@ -17,6 +17,7 @@
 
 #include "base/console.h"
 #include "client/fetch.h"
+#include "client/watch.h"
 #include "config/global.h"
 #include "files/listing.h"
 #include "files/match.h"
@@ -57,6 +58,7 @@ enum Verdict { SEND, UNCHANGED, KEEP, NOT_COMPARED };
 struct Run {
   bool put = true;
   bool dry = false;
+  bool watch = false;       // the put before a watch: scratch files stay here
   bool sizes_only = false;
   bool stopped = false;     // the user or the link ended the transfers
   bool incomplete = false;  // a listing could not show everything
@@ -106,6 +108,7 @@ bool local_folder(const std::string& dir, const char* pattern, Folder* out) {
   auto entry = std::make_unique<ScanEntry>();
   while (scan_next(scan.get(), entry.get())) {
     if (pattern != nullptr && !match(pattern, entry->name)) continue;
+    if (run.watch && is_scratch_name(entry->real_name)) continue;
     Entry e;
     entry_details(entry->path, &e.details);
     char line[LISTING_LINE];
@@ -397,21 +400,31 @@ std::string next_word(const char*& text) {
   return std::string(start, static_cast<size_t>(text - start));
 }
 
+// The put of the whole template, then its summary.
+std::string put_local, put_pattern;
+void put_pass() {
+  begin_send_sequence();
+  std::strcpy(g_mask, "*");  // the names are chosen here
+  put_folder("", put_local, put_pattern.c_str(), LISTED);
+  summary();
+}
+
 }  // namespace
 
 int sync_files(const char* arg) {
   run = Run();
   const char* rest = arg != nullptr ? arg : "";
   std::string word = next_word(rest);
-  if (word == "-n") {
-    run.dry = true;
+  if (word == "-n" || word == "-w") {
+    (word == "-n" ? run.dry : run.watch) = true;
     word = next_word(rest);
   }
-  if (strcasecmp(word.c_str(), "put") != 0 && strcasecmp(word.c_str(), "GET") != 0) {
-    std::printf("ERROR: sync [-n] put|GET [template]\n");
+  bool put = strcasecmp(word.c_str(), "put") == 0;
+  if ((!put && strcasecmp(word.c_str(), "GET") != 0) || (run.watch && !put)) {
+    std::printf("ERROR: sync [-n] put|GET [template], or sync -w put [template]\n");
     return -1;
   }
-  run.put = strcasecmp(word.c_str(), "put") == 0;
+  run.put = put;
   while (*rest == ' ') ++rest;
   std::string template_ = *rest != '\0' ? rest : "*";
   char dir[PATH_BUF], pattern[PATH_BUF];
@@ -427,18 +440,21 @@ int sync_files(const char* arg) {
   // The comparison has chosen what replaces what: no question per file.
   int overwrite = _default_overwrite;
   _default_overwrite = 1;
+  int watched = 0;
   if (run.put) {
-    begin_send_sequence();
-    std::strcpy(g_mask, "*");  // the names are chosen here
-    std::string local = std::strcmp(dir, "./") == 0 ? "" : dir;
-    put_folder("", local, pattern, LISTED);
+    put_local = std::strcmp(dir, "./") == 0 ? "" : dir;
+    put_pattern = pattern;
+    if (run.watch)
+      watched = watch_put(put_local, pattern, put_pass);
+    else
+      put_pass();
   } else {
     std::string from = std::strcmp(dir, "./") == 0 ? "" : dir;
     get_folder(template_, from, "", true);
+    summary();
   }
   _default_overwrite = overwrite;
-  summary();
-  return run.failed > 0 || run.incomplete ? -1 : 0;
+  return run.failed > 0 || run.incomplete || watched != 0 ? -1 : 0;
 }
 
 }  // namespace mirvo

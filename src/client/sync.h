@@ -7,7 +7,7 @@
 namespace mirvo {
 
 // The interpreter's "sync" with `arg`, the text after the command word
-// (null when none): "[-n] put|GET [template]". put compares the files the
+// (null when none): "[-n] put|GET [template]" or "-w put [template]". put compares the files the
 // template names here (all of the current folder without one; the folders
 // below too while ProcessSubDir is on) with the server's current folder;
 // GET the server's with this one. A file crosses when it is missing on the
@@ -21,8 +21,10 @@ namespace mirvo {
 // "-n" nothing crosses and nothing is made: each file that would cross is
 // named. Ends with the summary "N of M files sent, K unchanged" (kept,
 // failed, not compared and folders made added when there are any).
-// Returns 0, or -1 after a usage error, a file that did not cross, a folder
-// not made, or an incomplete comparison.
+// "-w put [template]" makes that put the start of a watch (client/watch.h)
+// that goes on sending what changes until Ctrl-C; editor scratch files are
+// left out of both. Returns 0, or -1 after a usage error, a file that did
+// not cross, a folder not made, or an incomplete comparison.
 int sync_files(const char* arg);
 
 }  // namespace mirvo

@@ -89,28 +89,29 @@ constexpr ShellItem SHELL_MENU[] = {
     {"Copy as (Shift+F5)", MC_COPY_AS, -1},  // 6
     {"Rename (Shift+F6)", MC_RENAME, -1},    // 7
     {"Compare panels", MC_COMPARE, -1},      // 8
-    {nullptr, 0, -1},                        // 9
-    {"Save settings", MC_SAVE, -1},          // 10
-    {nullptr, 0, -1},                        // 11
-    {"Back to MirvoShell", MC_BACK, -1},     // 12
-    {"Size", MC_SIZE, 0},                    // 13
-    {"Date", MC_DATE, 0},                    // 14
-    {"Time", MC_TIME, 0},                    // 15
-    {"by Name", MC_BY_NAME, 2},              // 16
-    {"by Ext", MC_BY_EXT, 2},                // 17
-    {"by Date", MC_BY_DATE, 2},              // 18
-    {"by Size", MC_BY_SIZE, 2},              // 19
-    {"Unsorted", MC_UNSORTED, 2},            // 20
-    {nullptr, 0, 2},                         // 21
-    {"Reverse", MC_REVERSE, 2},              // 22
-    {"Control checksum", MC_CHECKSUM, 4},    // 23
-    {"Always overwrite", MC_OVERWRITE, 4},   // 24
-    {nullptr, 0, 4},                         // 25
-    {"Smooth scrolling", MC_SMOOTH, 4},      // 26
-    {"DirectoryLines", MC_DIRLINES, 4},      // 27
-    {"Path to viewer", MC_VIEWER, 4},        // 28
-    {"Path to editor", MC_EDITOR, 4},        // 29
-    {"Path to TMP", MC_TEMP, 4},             // 30
+    {"Send as you save", MC_WATCH, -1},      // 9
+    {nullptr, 0, -1},                        // 10
+    {"Save settings", MC_SAVE, -1},          // 11
+    {nullptr, 0, -1},                        // 12
+    {"Back to MirvoShell", MC_BACK, -1},     // 13
+    {"Size", MC_SIZE, 0},                    // 14
+    {"Date", MC_DATE, 0},                    // 15
+    {"Time", MC_TIME, 0},                    // 16
+    {"by Name", MC_BY_NAME, 2},              // 17
+    {"by Ext", MC_BY_EXT, 2},                // 18
+    {"by Date", MC_BY_DATE, 2},              // 19
+    {"by Size", MC_BY_SIZE, 2},              // 20
+    {"Unsorted", MC_UNSORTED, 2},            // 21
+    {nullptr, 0, 2},                         // 22
+    {"Reverse", MC_REVERSE, 2},              // 23
+    {"Control checksum", MC_CHECKSUM, 4},    // 24
+    {"Always overwrite", MC_OVERWRITE, 4},   // 25
+    {nullptr, 0, 4},                         // 26
+    {"Smooth scrolling", MC_SMOOTH, 4},      // 27
+    {"DirectoryLines", MC_DIRLINES, 4},      // 28
+    {"Path to viewer", MC_VIEWER, 4},        // 29
+    {"Path to editor", MC_EDITOR, 4},        // 30
+    {"Path to TMP", MC_TEMP, 4},             // 31
 };
 constexpr int SHELL_MENU_ITEMS = sizeof SHELL_MENU / sizeof SHELL_MENU[0];
 

@@ -98,6 +98,7 @@ enum : int {
   MC_COMPARE = 5,
   MC_COPY_AS = 6,
   MC_RENAME = 7,
+  MC_WATCH = 8,
   MC_BY_NAME = 101,
   MC_BY_EXT = 102,
   MC_BY_DATE = 103,
@@ -120,9 +121,8 @@ enum : int {
 void init_menu();
 // One use of the menu (F9): opens it with check marks taken from the
 // settings and carries out the chosen command, except MC_COMPARE,
-// MC_COPY_AS and MC_RENAME, which the caller carries out once the panels
-// are read again. Returns the
-// chosen command (0 for none).
+// MC_COPY_AS, MC_RENAME and MC_WATCH, which the caller carries out once the
+// panels are read again. Returns the chosen command (0 for none).
 int interakce_menu();
 // Releases the shell's menu.
 void konec_menu();

@@ -28,6 +28,7 @@
 #include "shell/screen.h"
 #include "shell/selection.h"
 #include "shell/settings.h"
+#include "shell/watch_box.h"
 
 namespace mirvo {
 
@@ -380,6 +381,7 @@ void act(int key) {
       if (chosen == MC_COMPARE) compare_panels();
       if (chosen == MC_COPY_AS) copy_under_new_name(active());
       if (chosen == MC_RENAME) rename_in_panel(active());
+      if (chosen == MC_WATCH) watch_panels();
       break;
     case COMPARE_KEY:
       compare_panels();

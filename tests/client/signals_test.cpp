@@ -9,6 +9,7 @@
 
 #include "../support/bench.h"
 #include "../support/programs.h"
+#include "../support/prompt_client.h"
 #include "../support/terminal.h"
 #include "../support/turns.h"
 #include "listing_util.h"
@@ -17,32 +18,6 @@ namespace mirvo::testing {
 namespace {
 
 const char* const LQUIT_LINE = "LQUIT command received, Server will wait for another connection...\n";
-
-// A client whose standard input is a pipe the test keeps open and types
-// into, so that the client waits at its prompt until told otherwise.
-class PromptClient {
- public:
-  explicit PromptClient(Bench& bench) {
-    std::string fifo = bench.path("typed");
-    mkfifo(fifo.c_str(), 0600);
-    hold_ = open(fifo.c_str(), O_RDWR);
-    process = spawn_in_session({mirvo_program()}, bench.client_dir(), bench.env(bench.client_cfg()), fifo,
-                               bench.path("prompt.out"), nullptr);
-  }
-  ~PromptClient() {
-    close(hold_);
-    stop(process);
-  }
-  void type(const std::string& text) { EXPECT_EQ(write(hold_, text.data(), text.size()), ssize_t(text.size())); }
-  bool shows(const std::string& text, double seconds = 10) {
-    return wait_until([&] { return contains(process.output(), text); }, seconds);
-  }
-
-  Process process;
-
- private:
-  int hold_ = -1;
-};
 
 TEST(Signals, HangupOrTerminationAtThePromptLeavesAsLquit) {
   for (int signal_number : {SIGHUP, SIGTERM}) {

@@ -117,7 +117,7 @@ TEST_F(Compare, MenuItemReplacesAnEarlierSelection) {
   ASSERT_TRUE(wait_selection(screen, LEFT, {"same.txt", "here.txt"}, {"same.txt", "here.txt"}, "")) << screen.text();
   screen.keys({"F9"});
   ASSERT_TRUE(screen.wait_for_text("Compare panels")) << screen.text();
-  screen.keys({"Up", "Up", "Up", "Enter"});
+  screen.keys({"Up", "Up", "Up", "Up", "Enter"});
   EXPECT_TRUE(wait_selection(screen, LEFT, left_names, {"here.txt", "newer.txt"}, "     1 kB in    2 selected files"))
       << screen.text();
   EXPECT_TRUE(wait_selection(screen, RIGHT, right_names, {"old.txt", "there.txt"}, "     1 kB in    2 selected files"))

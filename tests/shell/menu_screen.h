@@ -25,7 +25,8 @@ inline const std::vector<std::string> TOP = {
     item("List sorting", true), SEPARATOR,
     item("Set options", true),  SEPARATOR,
     item("Copy as (Shift+F5)"), item("Rename (Shift+F6)"),
-    item("Compare panels"),     SEPARATOR,
+    item("Compare panels"),     item("Send as you save"),
+    SEPARATOR,
     item("Save settings"),      SEPARATOR,
     item("Back to MirvoShell")};
 // The submenus with the check marks of the default settings.

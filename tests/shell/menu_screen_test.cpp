@@ -39,10 +39,10 @@ class MenuOnScreen : public Driver {
 TEST(MenuScreen, TheTopLevelStandsInTheCornerInverseWithTheFirstItemPlain) {
   MenuOnScreen menu({"show", "0", "0"});
   ASSERT_TRUE(menu.wait_box(0, 0, TOP, 0)) << menu.screen().text();
-  // 15 rows by 22 columns: the cells right of it and below it are untouched.
+  // 16 rows by 22 columns: the cells right of it and below it are untouched.
   auto cells = menu.screen().cells();
-  for (int r = 0; r <= 14; ++r) EXPECT_EQ(Screen::span(cells[r], 22, 58), repeat(".", 58)) << r;
-  EXPECT_EQ(Screen::span(cells[15], 0, 80), repeat(".", 80));
+  for (int r = 0; r <= 15; ++r) EXPECT_EQ(Screen::span(cells[r], 22, 58), repeat(".", 58)) << r;
+  EXPECT_EQ(Screen::span(cells[16], 0, 80), repeat(".", 80));
   menu.press({"Escape"});
   EXPECT_EQ(menu.result(), "result=0\n");
   EXPECT_TRUE(wait_until([&] { return menu_gone(menu.screen()); }, 5)) << menu.screen().text();
@@ -106,12 +106,12 @@ TEST_P(MenuMoves, SkipSeparatorsAndWrap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuMoves,
-    ::testing::Values(MoveCase{"down_skips_the_separator", {"Down"}, 2}, MoveCase{"up_wraps_to_the_last", {"Up"}, 12},
+    ::testing::Values(MoveCase{"down_skips_the_separator", {"Down"}, 2}, MoveCase{"up_wraps_to_the_last", {"Up"}, 13},
                       MoveCase{"down_wraps_to_the_first",
-                               {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"},
+                               {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"},
                                0},
-                      MoveCase{"up_twice", {"Up", "Up"}, 10},
-                      MoveCase{"right_on_an_item_without_submenu_does_nothing", {"Up", "Up", "Right"}, 10},
+                      MoveCase{"up_twice", {"Up", "Up"}, 11},
+                      MoveCase{"right_on_an_item_without_submenu_does_nothing", {"Up", "Up", "Right"}, 11},
                       MoveCase{"other_keys_do_nothing", {"x", "Tab", "NPage"}, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuChoices,
     ::testing::Values(
         ChoiceCase{"back_to_mirvoshell", {"Up", "Enter"}, 0}, ChoiceCase{"save_settings", {"Up", "Up", "Enter"}, 4},
-        ChoiceCase{"compare_panels", {"Up", "Up", "Up", "Enter"}, 5},
+        ChoiceCase{"send_as_you_save", {"Up", "Up", "Up", "Enter"}, 6},
+        ChoiceCase{"compare_panels", {"Up", "Up", "Up", "Up", "Enter"}, 5},
         ChoiceCase{"time", {"Enter", "Down", "Down", "Enter"}, 203},
         ChoiceCase{"reverse_by_wrapping_up", {"Down", "Enter", "Up", "Enter"}, 106},
         ChoiceCase{
@@ -171,10 +172,10 @@ TEST(MenuScreen, DisabledItemsAreDashedAndNeverHighlighted) {
 }
 
 TEST(MenuScreen, AMenuNearTheEdgesIsMovedOntoTheScreen) {
-  // Thirteen items from row 20 would pass row 22, and 22 columns from 70 the
-  // last column: the box moves to row 22 - 13 and column 57.
+  // Fourteen items from row 20 would pass row 22, and 22 columns from 70 the
+  // last column: the box moves to row 22 - 14 and column 57.
   MenuOnScreen menu({"show", "70", "20"});
-  ASSERT_TRUE(menu.wait_box(9, 57, TOP, 0)) << menu.screen().text();
+  ASSERT_TRUE(menu.wait_box(8, 57, TOP, 0)) << menu.screen().text();
   menu.press({"Up", "Up", "Enter"});
   EXPECT_EQ(menu.result(), "result=4\n");
 }
@@ -428,7 +429,7 @@ TEST(MenuSessionScreen, SaveSettingsWritesBothSectionsAndTheNextF9ShowsTheSameMa
     MenuOnScreen& menu = session.menu();
     ASSERT_TRUE(menu.wait_box(0, 0, TOP, 0));
     look_at_marks(menu);
-    menu.press({"Down", "Down", "Down", "Down", "Enter"});  // past "Compare panels" to "Save settings"
+    menu.press({"Down", "Down", "Down", "Down", "Down", "Enter"});  // past "Compare panels" and "Send as you save" to "Save settings"
     ASSERT_FALSE(menu.result().empty()) << menu.screen().text();
     EXPECT_EQ(session.peer_log(), "QUIT\n");
   }

@@ -60,7 +60,7 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
   EXPECT_EQ(dump(pmenu),
             "[Dir listing[Size,Date,Time],-,List sorting[by Name,by Ext,by Date,by Size,Unsorted,-,Reverse],-,"
             "Set options[Control checksum,Always overwrite,-,Smooth scrolling,DirectoryLines,Path to viewer,"
-            "Path to editor,Path to TMP],-,Copy as (Shift+F5),Rename (Shift+F6),Compare panels,-,Save settings,-,"
+            "Path to editor,Path to TMP],-,Copy as (Shift+F5),Rename (Shift+F6),Compare panels,Send as you save,-,Save settings,-,"
             "Back to MirvoShell]");
   struct Expect {
     const char* text;
@@ -74,6 +74,7 @@ TEST_F(ShellMenu, TheTableBecomesTheTreeOfMenus) {
       {"Copy as (Shift+F5)", 6, -1, MI_ENABLED},
       {"Rename (Shift+F6)", 7, -1, MI_ENABLED},
       {"Compare panels", 5, -1, MI_ENABLED},
+      {"Send as you save", 8, -1, MI_ENABLED},
       {"Save settings", 4, -1, MI_ENABLED},
       {"Back to MirvoShell", 0, -1, MI_ENABLED},
       {"Time", 203, 0, MI_ENABLED},
@@ -182,8 +183,9 @@ TEST_P(MenuSteps, SkipSeparatorsAndWrap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, MenuSteps,
-                         ::testing::Values(StepCase{"", 0, 2, 12}, StepCase{"", 2, 4, 0}, StepCase{"", 6, 7, 4},
-                                           StepCase{"", 8, 10, 7}, StepCase{"", 10, 12, 8}, StepCase{"", 12, 0, 10},
+                         ::testing::Values(StepCase{"", 0, 2, 13}, StepCase{"", 2, 4, 0}, StepCase{"", 6, 7, 4},
+                                           StepCase{"", 8, 9, 7}, StepCase{"", 9, 11, 8}, StepCase{"", 11, 13, 9},
+                                           StepCase{"", 13, 0, 11},
                                            StepCase{"List sorting", 4, 6, 3},
                                            StepCase{"List sorting", 6, 0, 4}, StepCase{"List sorting", 0, 1, 6},
                                            StepCase{"Set options", 1, 3, 0}, StepCase{"Set options", 3, 4, 1},
