@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuChoices,
     ::testing::Values(
         ChoiceCase{"back_to_mirvoshell", {"Up", "Enter"}, 0}, ChoiceCase{"save_settings", {"Up", "Up", "Enter"}, 4},
-        ChoiceCase{"send_as_you_save", {"Up", "Up", "Up", "Enter"}, 6},
+        ChoiceCase{"send_as_you_save", {"Up", "Up", "Up", "Enter"}, 8},
         ChoiceCase{"compare_panels", {"Up", "Up", "Up", "Up", "Enter"}, 5},
         ChoiceCase{"time", {"Enter", "Down", "Down", "Enter"}, 203},
         ChoiceCase{"reverse_by_wrapping_up", {"Down", "Enter", "Up", "Enter"}, 106},
