@@ -31,6 +31,7 @@
 #include "files/tree.h"
 #include "link/buffers.h"
 #include "link/primitives.h"
+#include "protocol/strings.h"
 #include "protocol/words.h"
 
 namespace mirvo {
@@ -293,12 +294,12 @@ void wait_and_send() {
   sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
-// Whether `top` is the folder the server writes into, where every file sent
-// would come back as a change.
-bool server_writes_here(const std::string& top) {
-  if (top.empty()) return same_folder_as_server();
+// Whether `local` is the folder the server writes into: the marker test
+// run there, so that a path spelt another way is found too.
+bool server_writes_in(const std::string& local) {
+  if (local.empty()) return same_folder_as_server();
   int start = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool same = chdir(top.c_str()) == 0 && same_folder_as_server();
+  bool same = chdir(local.c_str()) == 0 && same_folder_as_server();
   if (start >= 0) {
     if (fchdir(start) != 0) {
       // The starting folder went away meanwhile; nowhere better to be.
@@ -306,6 +307,24 @@ bool server_writes_here(const std::string& top) {
     close(start);
   }
   return same;
+}
+
+// Whether the server writes into the watched folder `top` (shown as the
+// absolute `shown_top`) or, while subfolders are watched, into a folder
+// below it: every file sent would come back as a change, without end.
+// Names the folder in `*where`.
+bool server_writes_into_watch(const std::string& top, const std::string& shown_top, std::string* where) {
+  *where = shown_top;
+  if (server_writes_in(top)) return true;
+  if (!_send_subdir) return false;
+  char there[PATH_BUF];
+  write_word(M_PWD);
+  receive_string_or_exit(there, sizeof there);
+  std::string inside = shown_top.back() == '/' ? shown_top : shown_top + "/";
+  std::string path = there;
+  if (path.size() <= inside.size() || path.compare(0, inside.size(), inside) != 0) return false;
+  *where = path;
+  return server_writes_in(path);
 }
 
 }  // namespace
@@ -333,8 +352,10 @@ int watch_put(const std::string& dir, const char* pattern, void (*first)()) {
   }
   char absolute[PATH_MAX];
   std::string shown_top = realpath(w.top.empty() ? "." : w.top.c_str(), absolute) ? absolute : w.top;
-  if (server_writes_here(w.top)) {
-    tell("Can't watch " + for_console(shown_top.c_str()) + ": the server writes into this very folder");
+  std::string where;
+  if (server_writes_into_watch(w.top, shown_top, &where)) {
+    tell("Can't watch " + for_console(shown_top.c_str()) + ": the server writes into " +
+         (where == shown_top ? std::string("this very folder") : for_console(where.c_str())));
     return -1;
   }
   w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,6 +233,29 @@ TEST(Watch, ABrokenLinkEndsTheProgram) {
   ASSERT_TRUE(w.client.shows("Press Return to exit.")) << w.client.process.output();
   w.client.type("\n");
   EXPECT_EQ(wait_for(w.client.process, DEADLINE), 255) << w.client.process.output();
+}
+
+// A server that writes into the watched folder, or into a folder below it
+// while subfolders are watched, would send every file back as a change
+// without end: refused before anything is sent.
+TEST(Watch, RefusedWhereTheServerWritesIntoTheWatchedTree) {
+  for (const char* below : {"", "/out", "/out/deeper"}) {
+    Bench bench(SETTINGS);
+    std::string server_folder = real_path(bench.client_dir()) + below;
+    std::filesystem::create_directories(server_folder);
+    write_file(bench.client_dir() + "/here.txt", "here");
+    bench.start_server();
+    PromptClient client(bench);
+    client.type("cd " + server_folder + "\nsync -w put\npwd\n");
+    std::string told = std::string("Can't watch ") + real_path(bench.client_dir()) + ": the server writes into " +
+                       (*below == '\0' ? "this very folder" : server_folder.c_str());
+    EXPECT_TRUE(client.shows(told, DEADLINE)) << below << "\n" << client.process.output();
+    EXPECT_TRUE(client.shows(server_folder + "\n", DEADLINE)) << client.process.output();
+    EXPECT_FALSE(contains(client.process.output(), "Watching")) << client.process.output();
+    if (*below != '\0') EXPECT_FALSE(path_exists(server_folder + "/here.txt")) << below;
+    client.type("quit\n");
+    EXPECT_EQ(wait_for(client.process, DEADLINE), 0) << client.process.output();
+  }
 }
 
 TEST(Watch, OnlyPutIsWatched) {
