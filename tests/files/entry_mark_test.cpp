@@ -82,8 +82,12 @@ TEST_F(EntryMark, ListingDeliversMarksAndKeepsItsLines) {
   std::vector<std::string> names;
   std::vector<const char*> marks;
   int count = list_dir_named("", marked.data(), marked.size(), &names, &marks);
-  EXPECT_STREQ(marked.data(), plain.data());
-  std::vector<std::string> lines = listing_lines_of(marked.data());
+  // The totals line ends with the disk's free space, which other programs
+  // change between the two readings: the entry lines are compared whole.
+  std::string marked_totals, plain_totals;
+  std::vector<std::string> lines = listing_lines_of(marked.data(), &marked_totals);
+  EXPECT_EQ(lines, listing_lines_of(plain.data(), &plain_totals));
+  EXPECT_EQ(marked_totals.substr(0, marked_totals.find(',')), plain_totals.substr(0, plain_totals.find(',')));
   ASSERT_EQ(count, 10);
   ASSERT_EQ(lines.size(), 10u);
   ASSERT_EQ(marks.size(), 10u);
