@@ -16,8 +16,6 @@ namespace mirvo {
 
 namespace {
 
-constexpr int STAMP = 16;  // "yyyy/mm/dd hh:mm" of a listing line
-
 bool shows_drives(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LIST_MARKER) == 0; }
 
 // The name as the case rule compares it.
@@ -45,7 +43,7 @@ struct Marks {
 };
 Marks marks[2];
 
-std::string line_of(Panel& panel, int index) { return std::string(entry_at(panel, index), ENTRY_LEN); }
+std::string line_of(Panel& panel, int index) { return std::string(entry_at(panel, index), LISTING_LINE); }
 
 // The line of `other`'s entry named `name` under the case rule, or "".
 std::string counterpart(Panel& other, const std::unordered_map<std::string, int>& there, const char* name) {

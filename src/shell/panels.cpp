@@ -39,7 +39,6 @@ void (*keep_marks_that_hold)() = nullptr;
 
 namespace {
 
-constexpr int SIZE_OFFSET = 100;
 constexpr int MARK_WIDTH = 1;
 constexpr const char* CANNOT_CHANGE = "Can not change to that directory.";
 constexpr const char* TOO_LONG = "The listing is too long to show; raise DirectoryLines.\n";
@@ -53,16 +52,6 @@ Panel& other(const Panel& panel) { return &panel == &left ? right : left; }
 
 // The text after the last entry: the totals line or the drive count.
 char* footer_text(Panel& panel) { return entry_at(panel, panel.count); }
-
-void write_parent_entry(char* at) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char line[2 * ENTRY_LEN];
-  std::snprintf(line, sizeof line, "%-100s     <DIR> %4d/%02d/%02d %02d:%02d\n", "..", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-  std::memcpy(at, line, ENTRY_LEN);
-}
 
 void normal_attributes(WINDOW* window) { wattrset(window, use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL); }
 
@@ -163,8 +152,8 @@ bool enter_directory(Panel& panel, const char* path) {
 
 int half_width() { return COLS / 2; }
 int page_rows() { return LINES - 8; }
-char* entry_at(Panel& panel, int index) { return panel.entries + index * ENTRY_LEN; }
-bool is_directory_entry(Panel& panel, int index) { return entry_at(panel, index)[105] == '<'; }
+char* entry_at(Panel& panel, int index) { return panel.entries + index * LISTING_LINE; }
+bool is_directory_entry(Panel& panel, int index) { return is_dir_line(entry_at(panel, index)); }
 
 const char* cut_limit(const Panel& panel) {
   if (panel.cut == LISTING_WHOLE) return nullptr;
@@ -177,9 +166,9 @@ void inicializace_okna(Panel& panel, int side, int remote) {
   size_t lines = static_cast<size_t>(listing_lines()) + 2;
   delete[] panel.entries;
   delete[] panel.selected;
-  panel.entries = new char[lines * ENTRY_LEN + 1]();
+  panel.entries = new char[lines * LISTING_LINE + 1]();
   panel.selected = new int[lines]();
-  capacity[side] = lines * ENTRY_LEN;
+  capacity[side] = lines * LISTING_LINE;
   panel.path[0] = '\0';
   panel.count = 0;
   panel.window = side == 0 ? pwinl : pwinr;
@@ -195,17 +184,17 @@ void inicializace_okna(Panel& panel, int side, int remote) {
 void resize_panel_buffers(Panel& panel) {
   if (panel.entries == nullptr) return;
   size_t lines = static_cast<size_t>(listing_lines()) + 2;
-  if (lines * ENTRY_LEN == capacity[panel.side]) return;
-  char* entries = new char[lines * ENTRY_LEN + 1]();
+  if (lines * LISTING_LINE == capacity[panel.side]) return;
+  char* entries = new char[lines * LISTING_LINE + 1]();
   int* selected = new int[lines]();
-  size_t kept = std::min(lines * ENTRY_LEN, capacity[panel.side]);
+  size_t kept = std::min(lines * LISTING_LINE, capacity[panel.side]);
   std::memcpy(entries, panel.entries, kept);
-  std::memcpy(selected, panel.selected, kept / ENTRY_LEN * sizeof(int));
+  std::memcpy(selected, panel.selected, kept / LISTING_LINE * sizeof(int));
   delete[] panel.entries;
   delete[] panel.selected;
   panel.entries = entries;
   panel.selected = selected;
-  capacity[panel.side] = lines * ENTRY_LEN;
+  capacity[panel.side] = lines * LISTING_LINE;
   // The last line holds the footer text until the panel is read again.
   if (static_cast<size_t>(panel.count) + 1 > lines) {
     panel.count = static_cast<int>(lines) - 1;
@@ -230,7 +219,7 @@ void nacti_obsah_s_cestou(Panel& panel) {
 
 void nacti_obsah(Panel& panel, char* path) {
   const Kept kept = keep_panel(panel, path);
-  size_t lines = capacity[panel.side] / ENTRY_LEN;
+  size_t lines = capacity[panel.side] / LISTING_LINE;
   std::memset(panel.selected, 0, lines * sizeof(int));
   size_t room = capacity[panel.side];
   panel.names.clear();
@@ -238,7 +227,7 @@ void nacti_obsah(Panel& panel, char* path) {
   panel.cut = LISTING_WHOLE;
   if (std::strcmp(path, DRIVE_LIST_MARKER) == 0) {
     long length = receive_listing(panel, panel.entries, room - 16, M_DRV);
-    panel.count = length < 0 ? 0 : static_cast<int>(length / ENTRY_LEN);
+    panel.count = length < 0 ? 0 : static_cast<int>(length / LISTING_LINE);
     std::snprintf(entry_at(panel, panel.count), 16, "%2d drives\n", panel.count);
   } else {
     size_t length = std::strlen(path);
@@ -250,7 +239,7 @@ void nacti_obsah(Panel& panel, char* path) {
       path[length] = '/';
       path[length + 1] = '\0';
     }
-    write_parent_entry(panel.entries);
+    format_parent_line(panel.entries, std::time(nullptr));
     panel.count = 1;
     if (!panel.remote) {
       panel.names.assign(1, "..");
@@ -264,11 +253,11 @@ void nacti_obsah(Panel& panel, char* path) {
       vypis_podpis(panel);
       return;
     }
-    long listed = receive_listing(panel, entry_at(panel, 1), room - ENTRY_LEN, M_DIR);
+    long listed = receive_listing(panel, entry_at(panel, 1), room - LISTING_LINE, M_DIR);
     if (listed < 0) {
       std::strcpy(footer_text(panel), TOO_LONG);
     } else {
-      panel.count += static_cast<int>(listed / ENTRY_LEN);
+      panel.count += static_cast<int>(listed / LISTING_LINE);
       panel.cut = listing_cut(panel.count - 1, panel.remote != 0);
     }
     if (panel.names.size() != static_cast<size_t>(panel.count)) panel.names.clear();
@@ -343,8 +332,8 @@ void prekresli_radek(Panel& panel, int row) {
   std::string columns;
   const char* kind = static_cast<size_t>(index) < panel.marks.size() ? panel.marks[index] : nullptr;
   if (vypisovat_delku) columns += shown_size_field(entry, kind) + " ";
-  if (vypisovat_datum) columns += std::string(entry + DATE_OFFSET, 10) + " ";
-  if (vypisovat_cas) columns += std::string(entry + DATE_OFFSET + 11, 5);
+  if (vypisovat_datum) columns += std::string(entry + DATE_OFFSET, DATE_FIELD) + " ";
+  if (vypisovat_cas) columns += std::string(entry + TIME_OFFSET, TIME_FIELD);
   // The first column keeps a blank from the name, as the right-aligned size
   // field does on its own; a date or time alone would touch the name.
   if (!columns.empty() && columns[0] != ' ') {

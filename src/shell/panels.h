@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "config/global.h"
+#include "files/listing_line.h"
 
 namespace mirvo {
 
-constexpr int ENTRY_LEN = 128;  // one listing line: name 0-99, size 100-109, date, time, newline
 constexpr const char* DRIVE_LIST_MARKER = "List of installed logical drives";
 
 struct Panel {
-  char* entries = nullptr;  // (DirectoryLines + 2) entries of ENTRY_LEN; the footer text follows the last
+  char* entries = nullptr;  // (DirectoryLines + 2) listing lines; the footer text follows the last
   int count = 0;            // entries, ".." included
   int* selected = nullptr;  // nonzero = entry selected
   char path[PATH_BUF] = {}; // ends in "/", or DRIVE_LIST_MARKER
@@ -46,9 +46,9 @@ extern WINDOW* pwinr; // right panel window
 int half_width();  // COLS / 2
 int page_rows();   // LINES - 8: rows of a panel window
 
-// The entry at `index` of `panel` (ENTRY_LEN characters).
+// The entry at `index` of `panel` (one listing line).
 char* entry_at(Panel& panel, int index);
-// True when the entry at `index` is a directory (its character 105 is "<").
+// True when the entry at `index` is a directory (is_dir_line).
 bool is_directory_entry(Panel& panel, int index);
 
 // Allocates the panel's buffers for the current DirectoryLines, sets its

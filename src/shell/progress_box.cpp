@@ -37,7 +37,6 @@ constexpr auto DRAW_EVERY = std::chrono::milliseconds(200);
 constexpr auto KEYS_EVERY = std::chrono::milliseconds(100);
 // Before this much time has crossed, a rate would be mostly noise.
 constexpr double SHORTEST_MEASURE_S = 0.3;
-constexpr int SIZE_OFFSET = 100;  // the size field of a listing line
 
 const char* const STOP_HINT = "Escape or Ctrl-C: stop";
 

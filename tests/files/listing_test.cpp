@@ -66,6 +66,24 @@ TEST(ListingLine, FieldsForEachKindAndSize) {
   }
 }
 
+// The ".." line every folder's listing starts with is a directory dated
+// now, read back by the same fields as any other line.
+TEST(ListingLine, ParentLineIsADirectoryDatedNow) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const time_t now = utc(2030, 1, 2, 3, 4);
+  char out[LISTING_LINE + 1];
+  std::memset(out, 'X', sizeof out);
+  format_parent_line(out, now);
+  EXPECT_EQ(out[LISTING_LINE], 'X') << "wrote past the line";
+  std::string line(out, LISTING_LINE);
+  EXPECT_EQ(line, expected_line("..", "<DIR>", now));
+  EXPECT_TRUE(is_dir_line(out));
+  EXPECT_EQ(real_delka_jmena(out, 0), 2);
+  EXPECT_EQ(std::string(out + DATE_OFFSET, STAMP), "2030/01/02 03:04");
+  EXPECT_EQ(std::string(out + TIME_OFFSET, TIME_FIELD), "03:04");
+}
+
 // listed_name gives what a listing line of the name shows, as the reader
 // of a line finds it.
 TEST(ListingLine, ListedNameIsWhatTheLineShows) {
