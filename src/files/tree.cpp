@@ -462,19 +462,14 @@ int do_send_files(const char* template_) {
   begin_send_sequence();
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
-  // The way back must not depend on the directory's name fitting a buffer.
-  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ComeBack here;
   int result = NO_MATCH;
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
     result = is_pattern(g_mask) ? send_matches() : send_named();
   }
   if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);  // a new client is not in the middle of a GET
-  bool back = here >= 0 ? fchdir(here) == 0 : saved[0] != '\0' && chdir(saved) == 0;
-  if (here >= 0) close(here);
-  if (!back) {
-    // The directory went away meanwhile; nowhere better to be.
-  }
+  here.back();
   return result;
 }
 
