@@ -31,6 +31,7 @@
 #include "files/match.h"
 #include "files/outcome.h"
 #include "files/paths.h"
+#include "files/remote.h"
 #include "files/scan.h"
 #include "files/tree.h"
 #include "link/primitives.h"
@@ -69,9 +70,9 @@ bool in_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LI
 }  // namespace
 
 std::vector<std::string> server_names_like(const std::string& name) {
-  static std::vector<char> reply(0x10000);  // the longest counted string, so no reply is refused
+  static std::vector<char> reply(MAX_COUNTED_STRING);  // so no reply is refused
   write_word(M_DIR);
-  send_string(literal_template(name.c_str()).c_str());
+  send_string(exact_template(name).c_str());
   receive_string_or_exit(reply.data(), reply.size());
   std::vector<std::string> names;
   for (const char* line = reply.data(); strnlen(line, LISTING_LINE) == LISTING_LINE; line += LISTING_LINE)
@@ -143,7 +144,7 @@ bool selection_running = false;
 // name was refused).
 std::string entry_template(Panel& panel, int index) {
   std::string name = entry_name(panel, index, selection_running);
-  return name.empty() ? name : literal_template(name.c_str());
+  return name.empty() ? name : exact_template(name);
 }
 
 }  // namespace
@@ -157,27 +158,6 @@ bool refused_in_drive_list(const Panel& panel) {
 }
 
 namespace {
-
-// This process's current directory, held open so that the way back works
-// whatever its name.
-class HereGuard {
- public:
-  HereGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~HereGuard() { back(); }
-  HereGuard(const HereGuard&) = delete;
-  HereGuard& operator=(const HereGuard&) = delete;
-  void back() {
-    if (fd_ < 0) return;
-    if (fchdir(fd_) != 0) {
-      // Gone meanwhile: the panel's next load says where we are.
-    }
-    close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // Hands the terminal over for `run` and takes it back, repainting all.
 template <typename Run>
@@ -221,7 +201,7 @@ void view_remote(Panel& panel, int index, const std::string& name) {
     tell("Can not make a folder for the copy in TempDir.");
     return;
   }
-  HereGuard here;
+  ComeBack here;
   if (chdir(folder) != 0) {
     remove_view_folder(folder);
     tell("Can not make a folder for the copy in TempDir.");
@@ -276,16 +256,6 @@ int ask_overwrite(const char* path) {
 }
 
 }  // namespace
-
-std::string literal_template(const char* name) {
-  std::string out;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (*p == '*' || *p == '?' || *p == '[' || *p == '\\') out += '\\';
-    out += *p;
-  }
-  if (is_drive_form(out.c_str())) out.insert(0, "./");
-  return out;
-}
 
 int run_command_line(const char* command, const char* argument) {
   std::string script = command;
@@ -411,8 +381,8 @@ int fetch_as(const std::string& name, const std::string& as) {
   }
   int result = -1;
   {
-    HereGuard here;
-    if (chdir(folder) == 0) result = fetch_files(literal_template(name.c_str()).c_str());
+    ComeBack here;
+    if (chdir(folder) == 0) result = fetch_files(exact_template(name).c_str());
   }
   const std::string arrived = only_entry(folder);
   if (!arrived.empty()) {
@@ -677,7 +647,7 @@ void view_file(Panel& panel) {
     view_remote(panel, index, name);
     return;
   }
-  HereGuard here;
+  ComeBack here;
   if (!change_dir(panel.path, nullptr)) {
     tell("Can not change to that directory.");
     return;
@@ -695,7 +665,7 @@ void edit_file(Panel& panel) {
   std::string name = entry_name(panel, index);
   if (name.empty()) return;
   {
-    HereGuard here;
+    ComeBack here;
     if (!change_dir(panel.path, nullptr)) {
       tell("Can not change to that directory.");
       return;

@@ -73,12 +73,6 @@ void make_directory(Panel& panel);
 // stop at the shell's boxes (`on` true) or back to the console.
 void set_shell_hooks(bool on);
 
-// The template that names exactly the entry `name` in the current
-// directory of either side: "*", "?", "[" and backslash each get a
-// backslash in front, and a name that would read as a drive path ("x:\...")
-// gets "./" in front.
-std::string literal_template(const char* name);
-
 // Runs `command` through the system's command processor, with `argument`
 // (when not empty) as its one last argument, never read by the command
 // processor itself; an argument starting with "-" goes as "./" and the

@@ -18,6 +18,7 @@
 
 #include "config/global.h"
 #include "files/match.h"
+#include "files/remote.h"
 #include "files/tree.h"
 #include "../support/process.h"
 
@@ -38,11 +39,11 @@ struct TemplateCase {
 };
 void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.name; }
 
-class LiteralTemplate : public ::testing::TestWithParam<TemplateCase> {};
+class ExactTemplate : public ::testing::TestWithParam<TemplateCase> {};
 
-TEST_P(LiteralTemplate, EscapesWhatATemplateReadsAsWildcards) {
+TEST_P(ExactTemplate, EscapesWhatATemplateReadsAsWildcards) {
   const TemplateCase& c = GetParam();
-  std::string t = literal_template(c.name);
+  std::string t = exact_template(c.name);
   EXPECT_EQ(t, c.expected);
   // The template fits the name itself and nothing else tried here.
   std::string own = c.name;
@@ -55,7 +56,7 @@ TEST_P(LiteralTemplate, EscapesWhatATemplateReadsAsWildcards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, LiteralTemplate,
+    Names, ExactTemplate,
     ::testing::Values(TemplateCase{"plain.txt", "plain.txt"}, TemplateCase{"*", "\\*"},
                       TemplateCase{"?", "\\?"}, TemplateCase{"[x]", "\\[x]"}, TemplateCase{"a?b*", "a\\?b\\*"},
                       TemplateCase{"back\\slash", "back\\\\slash"}, TemplateCase{"[!a]", "\\[!a]"},
@@ -78,13 +79,13 @@ class InFolder : public ::testing::Test {
 
 TEST_F(InFolder, DeletingTheEntryNamedStarLeavesTheOthers) {
   make({"*", "a", "b"});
-  EXPECT_EQ(delete_files(literal_template("*").c_str()), 0);
+  EXPECT_EQ(delete_files(exact_template("*").c_str()), 0);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a", "b"}));
 }
 
 TEST_F(InFolder, DeletingABracketNameLeavesTheFileItWouldMatch) {
   make({"[x]", "x", "q?", "qq", "w\\", "w"});
-  for (const char* name : {"[x]", "q?", "w\\"}) EXPECT_EQ(delete_files(literal_template(name).c_str()), 0);
+  for (const char* name : {"[x]", "q?", "w\\"}) EXPECT_EQ(delete_files(exact_template(name).c_str()), 0);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"x", "qq", "w"}));
 }
 
@@ -92,7 +93,7 @@ TEST_F(InFolder, ANameLikeADrivePathStaysInThisFolder) {
   ASSERT_EQ(mkdir((dir_ + "/c:").c_str(), 0777), 0);
   write_file(dir_ + "/c:/keep", "kept");
   make({"c:*"});
-  EXPECT_EQ(delete_files(literal_template("c:*").c_str()), 0);
+  EXPECT_EQ(delete_files(exact_template("c:*").c_str()), 0);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"c:"}));
   EXPECT_EQ(read_file(dir_ + "/c:/keep"), "kept");
 }
