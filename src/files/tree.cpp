@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,8 +74,7 @@ void begin_sequence_names() {
 // or an empty text when it is taken now (or case counts).
 std::string case_twin_reason(const char* path) {
   if (_case_sensitive) return {};
-  std::string folded = path;
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string folded = case_key(path);
   if (!taken_folded.insert(folded).second)
     return "a file of the same name in lower case (" + for_console(folded.c_str()) + ") went before";
   taken_order.push_back(folded);
