@@ -124,7 +124,7 @@ std::string entry_name(Panel& panel, int index, bool told_later) {
     refuse("This entry's name can not be handed over.");
     return {};
   }
-  if (panel.remote && !in_drive_list(panel)) {
+  if (on_server(panel) && !in_drive_list(panel)) {
     std::string doubt = server_name_doubt(panel, index, name);
     if (!doubt.empty()) {
       refuse(doubt);
@@ -407,20 +407,20 @@ std::string copy_name;
 int kopirovat(Panel& panel, int index) {
   std::string template_ = entry_template(panel, index);
   if (template_.empty()) return -1;
-  return copied(panel, index, panel.remote ? fetch_files(template_.c_str()) : put_files(template_.c_str()));
+  return copied(panel, index, on_server(panel) ? fetch_files(template_.c_str()) : put_files(template_.c_str()));
 }
 
 int kopirovat_jako(Panel& panel, int index) {
   std::string name = entry_name(panel, index, selection_running);
   if (name.empty()) return -1;
   return copied(panel, index,
-                panel.remote ? fetch_as(name, copy_name) : put_as(name.c_str(), copy_name.c_str()));
+                on_server(panel) ? fetch_as(name, copy_name) : put_as(name.c_str(), copy_name.c_str()));
 }
 
 int mazat(Panel& panel, int index) {
   std::string template_ = entry_template(panel, index);
   if (template_.empty()) return -1;
-  if (!panel.remote) {
+  if (!on_server(panel)) {
     int result = delete_files(template_.c_str());
     if (result != 0 && outcome_misses().empty())
       outcome_missed(vyjisti_jmeno(panel, index), result == -2 ? "its folder can not be read" : "can not be deleted");
@@ -441,7 +441,7 @@ int presouvat(Panel& panel, int index) {
   int copied = kopirovat(panel, index);
   // Only what now exists on the other side goes; the rest stays, and the
   // copy's failures have said why.
-  int deleted = panel.remote ? delete_moved_there(template_.c_str()) : delete_moved_here(template_.c_str());
+  int deleted = on_server(panel) ? delete_moved_there(template_.c_str()) : delete_moved_here(template_.c_str());
   return copied != 0 ? copied : deleted;
 }
 
@@ -485,7 +485,7 @@ std::vector<int> chosen_entries(Panel& panel) {
 std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
   std::vector<EntryPlan> plans(chosen.size());
   if (operation == mazat) {
-    work_begin_delete(static_cast<int>(chosen.size()), panel.remote != 0);
+    work_begin_delete(static_cast<int>(chosen.size()), on_server(panel));
     return plans;
   }
   int64_t files = 0;
@@ -508,7 +508,7 @@ std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const 
 bool onto_itself(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
   if (operation == mazat) return false;
   bool may_overwrite = operation == presouvat;
-  Panel& other = panel.remote ? left : right;
+  Panel& other = on_server(panel) ? left : right;
   for (size_t k = 0; k < chosen.size() && !may_overwrite; ++k) {
     const char* name = vyjisti_jmeno(panel, chosen[k]);
     // Under a new name a copy lands on itself only when that is its own.
@@ -536,13 +536,13 @@ bool cut_listing_agreed(Panel& panel, const char* verb, const std::vector<int>& 
 void process_entries(Panel& panel, EntryOperation operation) {
   if (refused_in_drive_list(panel)) return;
   const char* verb = operation == mazat ? "deleted" : operation == presouvat ? "moved" : "copied";
-  const bool selection = std::any_of(panel.selected, panel.selected + panel.count, [](int s) { return s != 0; });
+  const bool selection = std::any_of(panel.selected.begin(), panel.selected.begin() + panel.count, [](int s) { return s != 0; });
   const std::vector<int> chosen = chosen_entries(panel);
   if (chosen.empty()) {
     vypis_podpis(panel);
     return;
   }
-  if (operation != mazat && in_drive_list(panel.remote ? left : right)) {
+  if (operation != mazat && in_drive_list(on_server(panel) ? left : right)) {
     // The server would take its previous folder, which no panel shows.
     tell("Choose a folder on the other side first");
     vypis_podpis(panel);
@@ -643,7 +643,7 @@ void view_file(Panel& panel) {
   if (index < 0 || index >= panel.count || is_directory_entry(panel, index)) return;
   std::string name = entry_name(panel, index);
   if (name.empty()) return;
-  if (panel.remote) {
+  if (on_server(panel)) {
     view_remote(panel, index, name);
     return;
   }
@@ -658,7 +658,7 @@ void view_file(Panel& panel) {
 void edit_file(Panel& panel) {
   int index = panel.cursor;
   if (index < 0 || index >= panel.count || is_directory_entry(panel, index)) return;
-  if (panel.remote) {
+  if (on_server(panel)) {
     tell("Remote files editing is not supported yet.");
     return;
   }
@@ -687,7 +687,7 @@ void make_directory(Panel& panel) {
   if (!EditBox("MkDir", "Enter name of new directory", name, sizeof name) || name[0] == '\0') return;
   bool made;
   std::string why;
-  if (panel.remote) {
+  if (on_server(panel)) {
     write_word(M_MD);
     send_string(name);
     made = read_word() == M_OK;

@@ -203,7 +203,7 @@ void open_box() {
 WINDOW* key_window() {
   if (pwincent != nullptr) return pwincent;
   Panel& panel = aktivni == 0 ? left : right;
-  return panel.window != nullptr ? panel.window : stdscr;
+  return panel_window(panel) != nullptr ? panel_window(panel) : stdscr;
 }
 
 void stop_now() {
@@ -337,14 +337,14 @@ EntryPlan plan_entry(Panel& panel, int index) {
   if (!is_directory_entry(panel, index)) {
     plan.files = 1;
     struct stat st;
-    if (!panel.remote && stat(name, &st) == 0)
+    if (!on_server(panel) && stat(name, &st) == 0)
       plan.bytes = static_cast<uint64_t>(st.st_size);
     else
       plan.bytes = static_cast<uint64_t>(std::max<long double>(size_field_value(entry_at(panel, index) + SIZE_OFFSET), 0));
     return plan;
   }
   if (!_send_subdir) return plan;  // a folder is not sent then
-  if (panel.remote) {
+  if (on_server(panel)) {
     plan.known = false;
     return plan;
   }

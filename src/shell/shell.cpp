@@ -82,7 +82,6 @@ void drop_windows() {
     if (*window != nullptr) delwin(*window);
     *window = nullptr;
   }
-  left.window = right.window = nullptr;
 }
 
 WINDOW* make_window(int column, PANEL** panel) {
@@ -117,11 +116,9 @@ void lay_out() {
   // Under any box that is open while the size changes.
   bottom_panel(ppanr);
   bottom_panel(ppanl);
-  left.window = pwinl;
-  right.window = pwinr;
   for (Panel* panel : {&left, &right})
-    if (panel->entries != nullptr) redraw_panel(*panel);
-  if (left.entries != nullptr && right.entries != nullptr) aktivizuj(aktivni);
+    if (!panel->entries.empty()) redraw_panel(*panel);
+  if (!left.entries.empty() && !right.entries.empty()) aktivizuj(aktivni);
   show_quick_search();
   update_screen(true);
 }
@@ -135,9 +132,9 @@ void cursor_up(Panel& panel) {
   --panel.cursor;
   if (panel.cursor < panel.top) {
     if (smoothscroll && panel_shown(panel)) {
-      scrollok(panel.window, TRUE);
-      wscrl(panel.window, -1);
-      scrollok(panel.window, FALSE);
+      scrollok(panel_window(panel), TRUE);
+      wscrl(panel_window(panel), -1);
+      scrollok(panel_window(panel), FALSE);
       --panel.top;
       prekresli_radek(panel, 0);
     } else {
@@ -153,9 +150,9 @@ void cursor_down(Panel& panel) {
   ++panel.cursor;
   if (panel.cursor > panel.top + page_rows() - 1) {
     if (smoothscroll && panel_shown(panel)) {
-      scrollok(panel.window, TRUE);
-      wscrl(panel.window, 1);
-      scrollok(panel.window, FALSE);
+      scrollok(panel_window(panel), TRUE);
+      wscrl(panel_window(panel), 1);
+      scrollok(panel_window(panel), FALSE);
       ++panel.top;
       prekresli_radek(panel, page_rows() - 1);
     } else {
@@ -412,7 +409,7 @@ int next_key(int* failed_reads) {
   }
   if (user_break()) errexit(break_message("MirvoShell").c_str());
   update_screen();
-  WINDOW* window = active().window != nullptr ? active().window : stdscr;
+  WINDOW* window = panel_window(active()) != nullptr ? panel_window(active()) : stdscr;
   wtimeout(window, KEY_WAIT_MS);
   auto asked = std::chrono::steady_clock::now();
   int key = wgetch(window);
@@ -439,8 +436,8 @@ void do_shell() {
   quit = false;
   aktivni = 0;
   lay_out();
-  inicializace_okna(left, 0, 0);
-  inicializace_okna(right, 1, 1);
+  inicializace_okna(left, 0);
+  inicializace_okna(right, 1);
   aktivizuj(0);
   int failed_reads = 0;
   while (!quit) {

@@ -242,7 +242,6 @@ TEST_F(ListDir, CaseInsensitiveShowsLowerCaseButReadsTheRealEntry) {
   make_dir("Docs");
   make_file("Docs/Note.MD", 7, utc(2006, 6, 6, 6, 6));
   _case_sensitive = 0;
-  set_scan_case(0);
   std::vector<std::string> lines = listing_lines_of(list("*.txt").c_str());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], expected_line("readme.txt", "3000", utc(2005, 5, 5, 5, 5)));
@@ -252,7 +251,6 @@ TEST_F(ListDir, CaseInsensitiveShowsLowerCaseButReadsTheRealEntry) {
   EXPECT_EQ(lines[0], expected_line("note.md", "7", utc(2006, 6, 6, 6, 6)));
 
   _case_sensitive = 1;
-  set_scan_case(1);
   EXPECT_TRUE(listing_lines_of(list("*.txt").c_str()).empty());
   lines = listing_lines_of(list("*.TXT").c_str());
   ASSERT_EQ(lines.size(), 1u);
