@@ -428,11 +428,13 @@ int mazat(Panel& panel, int index) {
   }
   write_word(M_DEL);
   send_string(template_.c_str());
-  // Taken unsigned: the server's failure answers are not offered for retry,
-  // the reloaded panel shows what is left; the user is still told.
+  // The server answers its own delete's result as a word: 0, or a failure
+  // (-1 or -2 as a signed word; any other word is taken as one too).
   uint16_t answer = read_word();
-  if (answer != 0) outcome_missed(vyjisti_jmeno(panel, index), "the server could not delete all of it");
-  return answer;
+  if (answer == 0) return 0;
+  outcome_missed(vyjisti_jmeno(panel, index), "the server could not delete all of it");
+  int16_t signed_answer = static_cast<int16_t>(answer);
+  return signed_answer < 0 ? signed_answer : -1;
 }
 
 int presouvat(Panel& panel, int index) {
@@ -482,9 +484,9 @@ std::vector<int> chosen_entries(Panel& panel) {
 // Starts the progress box's work over `chosen`: a copy or move counts the
 // files and bytes the panels and a scan of this computer's folders know; a
 // delete counts what goes as it goes.
-std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
+std::vector<EntryPlan> begin_work(Panel& panel, EntryVerb verb, const std::vector<int>& chosen) {
   std::vector<EntryPlan> plans(chosen.size());
-  if (operation == mazat) {
+  if (verb == EntryVerb::DELETE) {
     work_begin_delete(static_cast<int>(chosen.size()), on_server(panel));
     return plans;
   }
@@ -505,14 +507,14 @@ std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const 
 // may, a copy only where a chosen name shows on the other panel too (the
 // only case in which it may overwrite). Then the two folders are compared;
 // they are one folder when both programs see the same disk.
-bool onto_itself(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
-  if (operation == mazat) return false;
-  bool may_overwrite = operation == presouvat;
+bool onto_itself(Panel& panel, EntryVerb verb, const std::vector<int>& chosen) {
+  if (verb == EntryVerb::DELETE) return false;
+  bool may_overwrite = verb == EntryVerb::MOVE;
   Panel& other = on_server(panel) ? left : right;
   for (size_t k = 0; k < chosen.size() && !may_overwrite; ++k) {
     const char* name = vyjisti_jmeno(panel, chosen[k]);
     // Under a new name a copy lands on itself only when that is its own.
-    if (operation == kopirovat_jako && !same_name(copy_name.c_str(), name)) continue;
+    if (verb == EntryVerb::COPY_AS && !same_name(copy_name.c_str(), name)) continue;
     may_overwrite = find_entry(other, name) >= 0;
   }
   return may_overwrite && same_folder_as_server();
@@ -531,24 +533,40 @@ bool cut_listing_agreed(Panel& panel, const char* verb, const std::vector<int>& 
   return MessageBox(question.c_str(), mb_type(MB_SET_OKCANCEL, 0)) == MB_OK;
 }
 
+// Does `verb` to entry `index` of `panel`.
+int act_on_entry(EntryVerb verb, Panel& panel, int index) {
+  switch (verb) {
+    case EntryVerb::COPY: return kopirovat(panel, index);
+    case EntryVerb::COPY_AS: return kopirovat_jako(panel, index);
+    case EntryVerb::MOVE: return presouvat(panel, index);
+    case EntryVerb::DELETE: return mazat(panel, index);
+  }
+  return -1;
+}
+
+// What the reports say was (not) done: "copied", "moved" or "deleted".
+const char* done_word(EntryVerb verb) {
+  return verb == EntryVerb::DELETE ? "deleted" : verb == EntryVerb::MOVE ? "moved" : "copied";
+}
+
 }  // namespace
 
-void process_entries(Panel& panel, EntryOperation operation) {
+void process_entries(Panel& panel, EntryVerb operation) {
   if (refused_in_drive_list(panel)) return;
-  const char* verb = operation == mazat ? "deleted" : operation == presouvat ? "moved" : "copied";
+  const char* verb = done_word(operation);
   const bool selection = std::any_of(panel.selected.begin(), panel.selected.begin() + panel.count, [](int s) { return s != 0; });
   const std::vector<int> chosen = chosen_entries(panel);
   if (chosen.empty()) {
     vypis_podpis(panel);
     return;
   }
-  if (operation != mazat && in_drive_list(on_server(panel) ? left : right)) {
+  if (operation != EntryVerb::DELETE && in_drive_list(on_server(panel) ? left : right)) {
     // The server would take its previous folder, which no panel shows.
     tell("Choose a folder on the other side first");
     vypis_podpis(panel);
     return;
   }
-  if (selection && operation != mazat && !cut_listing_agreed(panel, verb, chosen)) {
+  if (selection && operation != EntryVerb::DELETE && !cut_listing_agreed(panel, verb, chosen)) {
     vypis_podpis(panel);
     return;
   }
@@ -571,7 +589,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
   auto run = [&](int j) {
     outcome_reset();
     forget_names_after(names_before);
-    return outcome_result(operation(panel, j));
+    return outcome_result(act_on_entry(operation, panel, j));
   };
   int result = 0;
   selection_running = selection;
@@ -579,7 +597,7 @@ void process_entries(Panel& panel, EntryOperation operation) {
     int j = chosen[k];
     if (work_check_stop()) break;
     work_entry(plans[k]);
-    if (operation == mazat) work_deleting(vyjisti_jmeno(panel, j));
+    if (operation == EntryVerb::DELETE) work_deleting(vyjisti_jmeno(panel, j));
     names_before = names_taken();
     result = run(j);
     work_entry_done();

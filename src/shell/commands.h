@@ -14,8 +14,9 @@
 
 namespace mirvo {
 
-// An operation on entry `index` of `panel`; negative for a failure.
-using EntryOperation = int (*)(Panel& panel, int index);
+// What process_entries does to each entry: kopirovat, kopirovat_jako,
+// presouvat or mazat.
+enum class EntryVerb { COPY, COPY_AS, MOVE, DELETE };
 
 // Runs the external command line `command` with `argument` as one argument,
 // or the command interpreter for "[ftp client]"; returns its status. The
@@ -30,7 +31,8 @@ constexpr int INTERPRETER_LEFT = -2;
 // copy that handled nothing at all fails. A move copies, then deletes at the
 // source only what now exists on the other side (files that arrived,
 // folders that arrived and are empty then); its result is the copy's when
-// that was not 0, else the deletion's.
+// that was not 0, else the deletion's. Each returns 0 when all went, a
+// positive number when the user skipped or quit, negative for a failure.
 int kopirovat(Panel& panel, int index);
 int mazat(Panel& panel, int index);
 int presouvat(Panel& panel, int index);
@@ -47,9 +49,9 @@ int kopirovat_jako(Panel& panel, int index);
 // `handled` the entries tried.
 std::string failure_report(const char* name, const char* verb, int failed, int handled,
                            const std::vector<Missed>& misses);
-// Applies `operation` to the selected entries, or to the entry under the
-// cursor when none is selected.
-void process_entries(Panel& panel, EntryOperation operation);
+// Does `verb` to the selected entries, or to the entry under the cursor
+// when none is selected.
+void process_entries(Panel& panel, EntryVerb verb);
 // The name of entry `index` when it can stand for that one entry (not
 // blanks alone, no "/", a server row that names exactly its entry); else
 // an empty text, after telling the user why in a box, or, with

@@ -160,7 +160,7 @@ void copy_under_new_name(Panel& panel) {
     return;
   }
   copy_name = to;
-  process_entries(panel, kopirovat_jako);
+  process_entries(panel, EntryVerb::COPY_AS);
   obnov_opacne(panel);
   cursor_onto(other, to);
 }

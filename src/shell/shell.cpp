@@ -351,11 +351,11 @@ void act(int key) {
       lay_out();
       break;
     case KEY_F(5):
-      process_entries(panel, kopirovat);
+      process_entries(panel, EntryVerb::COPY);
       obnov_opacne(panel);
       break;
     case KEY_F(6):
-      process_entries(panel, presouvat);
+      process_entries(panel, EntryVerb::MOVE);
       reload_both_from_paths();
       break;
     case KEY_F(7):
@@ -365,7 +365,7 @@ void act(int key) {
     case KEY_DC:
       // Only a plain Yes deletes: a box that could not be shown answers 0.
       if (MessageBox("Delete file(s)?", mb_type(MB_SET_YESNO, 2)) == MB_YES) {
-        process_entries(panel, mazat);
+        process_entries(panel, EntryVerb::DELETE);
         reload_keeping_selection(panel);
       }
       break;
