@@ -1,5 +1,7 @@
-// commands.cpp — the shell's file commands, the external commands and the
-// interpreter, and the progress box and overwrite question.
+// commands.cpp — the shell's file commands on panel entries (view, edit,
+// make directory, copy, copy under a new name, move, delete), the external
+// commands and the command interpreter run with the terminal lent to them,
+// and the overwrite question the transfer code asks while the shell runs.
 #include "shell/commands.h"
 
 #include <fcntl.h>

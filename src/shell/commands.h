@@ -1,7 +1,7 @@
 // commands.h — MirvoShell's file commands: view, edit, make directory, copy,
-// move and delete on panel entries, external commands and the command
-// interpreter, and the progress box and overwrite question the transfer code
-// shows while the shell runs.
+// copy under a new name, move and delete on panel entries, external commands
+// and the command interpreter, and the switch that points the transfer
+// code's overwrite question and progress at the shell's boxes.
 #pragma once
 
 #include <cstddef>

@@ -123,7 +123,8 @@ void lay_out() {
   update_screen(true);
 }
 
-// Shows or hides the bar, as every movement starts and ends.
+// Hides the bar: every movement starts so, and move_cursor shows it again
+// where the movement left the cursor.
 void hide(Panel& panel) { kurzor(panel, 0); }
 
 void cursor_up(Panel& panel) {
