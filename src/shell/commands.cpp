@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <cerrno>
 #include <csignal>
@@ -551,38 +552,85 @@ const char* done_word(EntryVerb verb) {
   return verb == EntryVerb::DELETE ? "deleted" : verb == EntryVerb::MOVE ? "moved" : "copied";
 }
 
+// Whether `verb` may go ahead on `chosen` of `panel` (a selection when
+// `selection`): a copy or move needs a folder on the other side, the
+// user's agreement to a listing that may be cut, and two folders that are
+// not one. False, after saying why, when it may not.
+bool may_begin(Panel& panel, EntryVerb verb, bool selection, const std::vector<int>& chosen) {
+  if (verb == EntryVerb::DELETE) return true;
+  if (in_drive_list(on_server(panel) ? left : right)) {
+    // The server would take its previous folder, which no panel shows.
+    tell("Choose a folder on the other side first");
+    return false;
+  }
+  if (selection && !cut_listing_agreed(panel, done_word(verb), chosen)) return false;
+  // A move would delete what it has just copied onto itself.
+  if (onto_itself(panel, verb, chosen)) {
+    tell("Source and destination are the same folder");
+    return false;
+  }
+  return true;
+}
+
+// While entry `name` of a selection fails (`result` negative), asks Abort,
+// Retry or Ignore; Retry runs `retry`, which gives the new result. False
+// for Abort (or no answer), true once it no longer fails or is ignored.
+bool settled_after_failure(const std::string& name, const char* verb, int result,
+                           const std::function<int()>& retry) {
+  while (result < 0) {
+    std::string question = "An error occurred with '" + name + "'.\n" +
+                           failure_report(name.c_str(), verb, static_cast<int>(outcome_misses().size()),
+                                          entries_handled(), outcome_misses());
+    int answer = ask_over_work(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
+    if (answer == MB_RETRY)
+      result = retry();
+    else
+      return answer == MB_IGNORE;
+  }
+  return true;
+}
+
+// The box after the work: what a stop cut short, what the one entry did
+// not do, or, when more than one entry of a selection failed, all of them.
+struct WorkDone {
+  bool selection = false;
+  int result = 0;  // of the last entry tried
+  int done = 0;    // entries done
+  int handled = 0, failed_entries = 0;
+  std::vector<Missed> misses;  // the whole operation's failures
+};
+void tell_work_done(Panel& panel, const char* verb, WorkDone& work) {
+  if (work_stopped()) {
+    if (!work.selection && work.result == 0) work.done = 1;
+    prekresli_stranku(panel);
+    tell(work_stop_report(verb, work.done).c_str());
+  } else if (!work.selection) {
+    if (work.result != 0 && !outcome_misses().empty()) {
+      prekresli_stranku(panel);
+      tell(failure_report(vyjisti_jmeno(panel, panel.cursor), verb, static_cast<int>(outcome_misses().size()),
+                          entries_handled(), outcome_misses())
+               .c_str());
+    }
+  } else if (work.failed_entries > 1) {
+    // Each failure was asked about on its own; the whole is summed up once.
+    tell(failure_report("", verb, static_cast<int>(work.misses.size()), work.handled, work.misses).c_str());
+  }
+}
+
 }  // namespace
 
 void process_entries(Panel& panel, EntryVerb operation) {
   if (refused_in_drive_list(panel)) return;
   const char* verb = done_word(operation);
-  const bool selection = std::any_of(panel.selected.begin(), panel.selected.begin() + panel.count, [](int s) { return s != 0; });
+  WorkDone work;
+  work.selection = std::any_of(panel.selected.begin(), panel.selected.begin() + panel.count, [](int s) { return s != 0; });
+  const bool selection = work.selection;
   const std::vector<int> chosen = chosen_entries(panel);
-  if (chosen.empty()) {
-    vypis_podpis(panel);
-    return;
-  }
-  if (operation != EntryVerb::DELETE && in_drive_list(on_server(panel) ? left : right)) {
-    // The server would take its previous folder, which no panel shows.
-    tell("Choose a folder on the other side first");
-    vypis_podpis(panel);
-    return;
-  }
-  if (selection && operation != EntryVerb::DELETE && !cut_listing_agreed(panel, verb, chosen)) {
-    vypis_podpis(panel);
-    return;
-  }
-  // A move would delete what it has just copied onto itself.
-  if (onto_itself(panel, operation, chosen)) {
-    tell("Source and destination are the same folder");
+  if (chosen.empty() || !may_begin(panel, operation, selection, chosen)) {
     vypis_podpis(panel);
     return;
   }
   const std::vector<EntryPlan> plans = begin_work(panel, operation, chosen);
-  int done = 0;
-  // The whole operation's failures, for one box at its end.
-  std::vector<Missed> misses;
-  int handled = 0, failed_entries = 0;
   // The entries cross one by one, yet two names equal in lower case must
   // not both cross in one selection; an entry tried again gives back the
   // names it took.
@@ -593,7 +641,7 @@ void process_entries(Panel& panel, EntryVerb operation) {
     forget_names_after(names_before);
     return outcome_result(act_on_entry(operation, panel, j));
   };
-  int result = 0;
+  int& result = work.result;
   selection_running = selection;
   for (size_t k = 0; k < chosen.size(); ++k) {
     int j = chosen[k];
@@ -607,54 +655,34 @@ void process_entries(Panel& panel, EntryVerb operation) {
     // entry cut short stays selected, as do the ones never tried.
     if (work_stopped() && result != 0) break;
     if (!selection) break;
-    while (result < 0) {
-      std::string question = "An error occurred with '" + std::string(vyjisti_jmeno(panel, j)) + "'.\n" +
-                             failure_report(vyjisti_jmeno(panel, j), verb, static_cast<int>(outcome_misses().size()),
-                                            entries_handled(), outcome_misses());
-      int answer = ask_over_work(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
-      if (answer == MB_RETRY) {
-        work_entry(plans[k]);
-        result = run(j);
-        work_entry_done();
-      } else if (answer == MB_IGNORE) {
-        break;
-      } else {
-        selection_running = false;
-        end_name_group();
-        work_end();
-        vypis_podpis(panel);  // the entries done so far are no longer selected
-        return;
-      }
+    auto retry = [&] {
+      work_entry(plans[k]);
+      result = run(j);
+      work_entry_done();
+      return result;
+    };
+    if (!settled_after_failure(vyjisti_jmeno(panel, j), verb, result, retry)) {
+      selection_running = false;
+      end_name_group();
+      work_end();
+      vypis_podpis(panel);  // the entries done so far are no longer selected
+      return;
     }
-    handled += std::max(entries_handled(), 1);
+    work.handled += std::max(entries_handled(), 1);
     if (result < 0) {
-      ++failed_entries;
-      misses.insert(misses.end(), outcome_misses().begin(), outcome_misses().end());
+      ++work.failed_entries;
+      work.misses.insert(work.misses.end(), outcome_misses().begin(), outcome_misses().end());
     }
     panel.selected[j] = 0;
     int row = j - panel.top;
     if (row >= 0 && row < page_rows()) prekresli_radek(panel, row);
-    ++done;
+    ++work.done;
     if (work_stopped()) break;
   }
   selection_running = false;
   end_name_group();
   work_end();
-  if (work_stopped()) {
-    if (!selection && result == 0) done = 1;
-    prekresli_stranku(panel);
-    tell(work_stop_report(verb, done).c_str());
-  } else if (!selection) {
-    if (result != 0 && !outcome_misses().empty()) {
-      prekresli_stranku(panel);
-      tell(failure_report(vyjisti_jmeno(panel, panel.cursor), verb, static_cast<int>(outcome_misses().size()),
-                          entries_handled(), outcome_misses())
-               .c_str());
-    }
-  } else if (failed_entries > 1) {
-    // Each failure was asked about on its own; the whole is summed up once.
-    tell(failure_report("", verb, static_cast<int>(misses.size()), handled, misses).c_str());
-  }
+  tell_work_done(panel, verb, work);
   vypis_podpis(panel);
 }
 

@@ -263,35 +263,9 @@ void leave(uint16_t word) {
   quit = true;
 }
 
-void act(int key) {
-  Panel& panel = active();
-  if (key == KEY_RESIZE) return lay_out();
-  if (key == KEY_CTRL_C) errexit("MirvoShell interrupted by user.");
-  if (key == KEY_F(10)) return leave(M_LQUIT);
-  if (key == shift_f10_key()) return leave(M_QUIT);
-  if (!panel_shown(panel)) return;  // nothing to act on while the frame is not shown
-  // First of the panel's keys: while a search is on, Backspace and the
-  // printable keys edit it.
-  if (quick_search_key(panel, key)) return;
-  if (move_cursor(panel, key)) return;
-  // Shift+F5 and Shift+F6 arrive as the terminal numbers its shifted keys.
-  if (key == shift_f_key(5)) return copy_under_new_name(panel);
-  if (key == shift_f_key(6)) return rename_in_panel(panel);
-  int chosen = 0;
+// The selection keys; false for any other key.
+bool selection_key(Panel& panel, int key) {
   switch (key) {
-    case KEY_TAB:
-      aktivizuj(1 - aktivni);
-      break;
-    case KEY_LINE_FEED:
-    case KEY_RETURN:
-    case KEY_ENTER:
-      if (panel.count > 0 && is_directory_entry(panel, panel.cursor)) zmenit_adresar(panel);
-      break;
-    case KEY_BACKSPACE:
-    case KEY_DEL:
-    case CTRL_H:
-      go_up(panel);
-      break;
     case KEY_IC:
     case KEY_SF:  // Shift+Down
       toggle_under_cursor(panel);
@@ -310,6 +284,80 @@ void act(int key) {
     case '*':
     case KEY_PAD_STAR:
       select_all(panel, -1);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+// The file commands, F3 to F8; false for any other key.
+bool file_command_key(Panel& panel, int key) {
+  switch (key) {
+    // The viewer and an external program take the whole terminal: the
+    // screen is laid out anew after them.
+    case KEY_F(3):
+      view_file(panel);
+      lay_out();
+      break;
+    case KEY_F(4):
+      edit_file(panel);
+      lay_out();
+      break;
+    case KEY_F(5):
+      process_entries(panel, EntryVerb::COPY);
+      obnov_opacne(panel);
+      break;
+    case KEY_F(6):
+      process_entries(panel, EntryVerb::MOVE);
+      reload_both_from_paths();
+      break;
+    case KEY_F(7):
+      make_directory(panel);
+      break;
+    case KEY_F(8):
+    case KEY_DC:
+      // Only a plain Yes deletes: a box that could not be shown answers 0.
+      if (MessageBox("Delete file(s)?", mb_type(MB_SET_YESNO, 2)) == MB_YES) {
+        process_entries(panel, EntryVerb::DELETE);
+        reload_keeping_selection(panel);
+      }
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+void act(int key) {
+  Panel& panel = active();
+  if (key == KEY_RESIZE) return lay_out();
+  if (key == KEY_CTRL_C) errexit("MirvoShell interrupted by user.");
+  if (key == KEY_F(10)) return leave(M_LQUIT);
+  if (key == shift_f10_key()) return leave(M_QUIT);
+  if (!panel_shown(panel)) return;  // nothing to act on while the frame is not shown
+  // First of the panel's keys: while a search is on, Backspace and the
+  // printable keys edit it.
+  if (quick_search_key(panel, key)) return;
+  if (move_cursor(panel, key)) return;
+  // Shift+F5 and Shift+F6 arrive as the terminal numbers its shifted keys.
+  if (key == shift_f_key(5)) return copy_under_new_name(panel);
+  if (key == shift_f_key(6)) return rename_in_panel(panel);
+  if (selection_key(panel, key) || file_command_key(panel, key)) return;
+  int chosen = 0;
+  switch (key) {
+    case KEY_TAB:
+      aktivizuj(1 - aktivni);
+      break;
+    case KEY_LINE_FEED:
+    case KEY_RETURN:
+    case KEY_ENTER:
+      if (panel.count > 0 && is_directory_entry(panel, panel.cursor)) zmenit_adresar(panel);
+      break;
+    case KEY_BACKSPACE:
+    case KEY_DEL:
+    case CTRL_H:
+      go_up(panel);
       break;
     case '/':
     case KEY_PAD_SLASH:
@@ -340,35 +388,6 @@ void act(int key) {
       nacti_obsah_s_cestou(left);
       nacti_obsah_s_cestou(right);
       lay_out();
-      break;
-    // The viewer and an external program take the whole terminal: the
-    // screen is laid out anew after them.
-    case KEY_F(3):
-      view_file(panel);
-      lay_out();
-      break;
-    case KEY_F(4):
-      edit_file(panel);
-      lay_out();
-      break;
-    case KEY_F(5):
-      process_entries(panel, EntryVerb::COPY);
-      obnov_opacne(panel);
-      break;
-    case KEY_F(6):
-      process_entries(panel, EntryVerb::MOVE);
-      reload_both_from_paths();
-      break;
-    case KEY_F(7):
-      make_directory(panel);
-      break;
-    case KEY_F(8):
-    case KEY_DC:
-      // Only a plain Yes deletes: a box that could not be shown answers 0.
-      if (MessageBox("Delete file(s)?", mb_type(MB_SET_YESNO, 2)) == MB_YES) {
-        process_entries(panel, EntryVerb::DELETE);
-        reload_keeping_selection(panel);
-      }
       break;
     case KEY_F(9):
       chosen = interakce_menu();
