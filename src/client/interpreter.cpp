@@ -183,7 +183,7 @@ int dir(Session&, const char* arg, int remote) {
     list_dir_named(arg ? arg : "", dir_buffer, dir_buffer_size, nullptr, &marks);
     for (size_t k = 0; k < marks.size(); ++k) {
       char* line = dir_buffer + k * LISTING_LINE;
-      if (marks[k] != nullptr) std::memcpy(line + NAME_FIELD, shown_size_field(line, marks[k]).data(), SIZE_FIELD);
+      if (marks[k] != nullptr) std::memcpy(line + SIZE_OFFSET, shown_size_field(line, marks[k]).data(), SIZE_FIELD);
     }
   }
   view(dir_buffer, 1);

@@ -34,8 +34,6 @@ namespace mirvo {
 
 namespace {
 
-constexpr int STAMP = 16;  // "yyyy/mm/dd hh:mm" of a listing line
-
 // One entry of either side as the comparison sees it: what a listing line
 // shows of it, so that both sides are read alike.
 struct Entry {
@@ -116,7 +114,7 @@ bool local_folder(const std::string& dir, const char* pattern, Folder* out) {
     e.name = entry->name;
     e.real_path = entry->path;
     e.directory = e.details.kind == ENTRY_DIR;
-    e.size.assign(line + NAME_FIELD, SIZE_FIELD);
+    e.size.assign(line + SIZE_OFFSET, SIZE_FIELD);
     e.stamp.assign(line + DATE_OFFSET, STAMP);
     // Two names that are one while case does not count: the first stands,
     // as a put would send only the first.

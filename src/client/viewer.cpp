@@ -13,15 +13,14 @@ namespace mirvo {
 
 namespace {
 
-constexpr int LINE = 128;  // one listing line
-constexpr int TAIL = 28;   // size, date and time, line end
+constexpr int TAIL = LISTING_LINE - SIZE_OFFSET;  // size, date and time, line end
 
-bool listing_line(const char* p) { return strnlen(p, LINE) == LINE; }
+bool listing_line(const char* p) { return strnlen(p, LISTING_LINE) == LISTING_LINE; }
 
 // Width of the name column: the longest name, at most what the page allows.
 int name_column(const char* text) {
   int width = 0;
-  for (const char* p = text; listing_line(p); p += LINE) {
+  for (const char* p = text; listing_line(p); p += LISTING_LINE) {
     int n = real_delka_jmena(p, 0);
     if (n > width) width = n;
   }
@@ -45,9 +44,9 @@ const char* show_row(const char* p, int listing, int width) {
     // The name and the fields came from a disk, maybe the other side's: no
     // byte of them may act on the terminal, the line's own end excepted.
     std::string row(orez_jmeno(p, width), static_cast<size_t>(width));
-    row.append(p + 100, TAIL);
+    row.append(p + SIZE_OFFSET, TAIL);
     write_row(row);
-    return p + LINE;
+    return p + LISTING_LINE;
   }
   const char* start = p;
   int columns = 0;

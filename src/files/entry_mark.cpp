@@ -21,7 +21,7 @@ const char* entry_mark(const char* path) {
 }
 
 std::string shown_size_field(const char* line, const char* mark) {
-  if (mark == nullptr) return std::string(line + NAME_FIELD, SIZE_FIELD);
+  if (mark == nullptr) return std::string(line + SIZE_OFFSET, SIZE_FIELD);
   char field[SIZE_FIELD + 1];
   std::snprintf(field, sizeof field, "%*.*s", SIZE_FIELD, SIZE_FIELD, mark);
   return field;

@@ -58,17 +58,22 @@ void format_listing_line(char* out, const char* name, const EntryDetails& detail
   char text[LISTING_LINE + 32];
   std::snprintf(text, sizeof text, "%-100.99s", name);
   if (details.kind == ENTRY_DIR) {
-    std::memcpy(text + NAME_FIELD, DIR_FIELD, SIZE_FIELD);
+    std::memcpy(text + SIZE_OFFSET, DIR_FIELD, SIZE_FIELD);
   } else if (details.kind == ENTRY_UNREADABLE) {
-    std::memcpy(text + NAME_FIELD, UNKNOWN_SIZE_FIELD, SIZE_FIELD);
+    std::memcpy(text + SIZE_OFFSET, UNKNOWN_SIZE_FIELD, SIZE_FIELD);
   } else {
-    format_size_field(details.size, text + NAME_FIELD);
+    format_size_field(details.size, text + SIZE_OFFSET);
   }
   struct tm tm {};
   if (details.kind == ENTRY_UNREADABLE || !local_time(details.mtime, &tm)) local_time(now, &tm);
-  std::snprintf(text + NAME_FIELD + SIZE_FIELD, sizeof text - NAME_FIELD - SIZE_FIELD, " %4d/%02d/%02d %02d:%02d\n",
+  std::snprintf(text + SIZE_OFFSET + SIZE_FIELD, sizeof text - SIZE_OFFSET - SIZE_FIELD, " %4d/%02d/%02d %02d:%02d\n",
                 tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+  static_assert(TIME_OFFSET + TIME_FIELD + 1 == LISTING_LINE, "the fields fill the line");
   std::memcpy(out, text, LISTING_LINE);
+}
+
+void format_parent_line(char* out, time_t now) {
+  format_listing_line(out, "..", EntryDetails{ENTRY_DIR, 0, now}, now);
 }
 
 int hledej_tecku(const char* text, int length) {

@@ -4,6 +4,9 @@
 //   offset   0: name, left-aligned, space-padded to 100 (names cut to 99)
 //   offset 100: size, right-aligned in 10, or "     <DIR>"
 //   offset 110: " yyyy/mm/dd hh:mm\n" (local time)
+//
+// Every program and panel reads a line by the names below; the width itself,
+// LISTING_LINE, stands in link/buffers.h, whose buffers are sized by it.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +21,20 @@ namespace mirvo {
 
 constexpr int NAME_FIELD = 100;
 constexpr int MAX_LISTED_NAME = 99;
+constexpr int SIZE_OFFSET = NAME_FIELD;  // the size field follows the name's
 constexpr int SIZE_FIELD = 10;
-constexpr int DATE_OFFSET = 111;   // year to minute, 16 characters
+constexpr int DATE_OFFSET = 111;   // "yyyy/mm/dd"
+constexpr int DATE_FIELD = 10;
+constexpr int TIME_OFFSET = 122;   // "hh:mm"
+constexpr int TIME_FIELD = 5;
+constexpr int STAMP = 16;          // date and time together, year to minute
 
-// True when `line` is a directory (or drive) line.
-inline bool is_dir_line(const char* line) { return line[109] == '>'; }
+// True when `line` is a directory (or drive) line: its size field is "<DIR>".
+inline bool is_dir_line(const char* line) { return line[SIZE_OFFSET + SIZE_FIELD - 1] == '>'; }
+
+// Writes the ".." line at `out`, a directory dated `now`, as every listing
+// of a folder starts.
+void format_parent_line(char* out, time_t now);
 
 // Writes the 10-character size field for `size` bytes (no zero byte). Up to
 // 9999999999 the plain decimal number; above, the size rounded up to whole

@@ -64,6 +64,13 @@ int match_set(const char*& p, char c) {
 
 bool same_char(char a, char b) { return _case_sensitive ? a == b : upper(a) == upper(b); }
 
+std::string case_key(std::string name) {
+  if (_case_sensitive) return name;
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
 bool same_name(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -26,6 +26,11 @@ bool same_char(char a, char b);
 // (same_char, letter by letter, and of one length).
 bool same_name(const std::string& a, const std::string& b);
 
+// `name` as the case rule compares it, for keys of a map: as it stands
+// while `_case_sensitive` is set, else with A-Z folded to a-z. Two names
+// have one key exactly when same_name finds them the same.
+std::string case_key(std::string name);
+
 // True exactly when `matche(pattern, name)` gives WM_MATCH. A malformed
 // template fits nothing.
 bool match(const char* pattern, const char* name);

@@ -1,6 +1,7 @@
 // paths.cpp — template splitting and the current directory.
 #include "files/paths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -65,6 +66,28 @@ int change_dir(const char* path, char* out) {
   }
   if (out != nullptr) get_cwd(out, PATH_BUF);
   return 1;
+}
+
+ComeBack::ComeBack() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ >= 0) return;
+  path_ = new char[PATH_BUF];
+  get_cwd(path_, PATH_BUF);
+}
+
+ComeBack::~ComeBack() { back(); }
+
+bool ComeBack::back() {
+  bool ok = false;
+  if (fd_ >= 0) {
+    ok = fchdir(fd_) == 0;
+    close(fd_);
+  } else if (path_ != nullptr) {
+    ok = path_[0] != '\0' && chdir(path_) == 0;
+  }
+  fd_ = -1;
+  delete[] path_;
+  path_ = nullptr;
+  return ok;
 }
 
 }  // namespace mirvo

@@ -1,6 +1,6 @@
 // paths.h — the path helpers the file operations share: splitting a
 // template into directory and name pattern, reading and changing the
-// current directory.
+// current directory, and coming back to it.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +30,22 @@ char* get_cwd(char* buffer, size_t size);
 // (PATH_BUF bytes) is given it receives the new current directory, or
 // "BAD DIRECTORY" on failure.
 int change_dir(const char* path, char* out);
+
+// The current directory when made, to come back to after working elsewhere:
+// held open, so that the way back works whatever its name (by its path
+// when it cannot be opened). back() goes there once (false when it is gone
+// meanwhile: nowhere better to be); the destructor calls back().
+class ComeBack {
+ public:
+  ComeBack();
+  ~ComeBack();
+  ComeBack(const ComeBack&) = delete;
+  ComeBack& operator=(const ComeBack&) = delete;
+  bool back();
+
+ private:
+  int fd_ = -1;
+  char* path_ = nullptr;  // only when the directory could not be opened
+};
 
 }  // namespace mirvo

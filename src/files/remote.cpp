@@ -32,7 +32,7 @@ bool remote_list(const std::string& template_, std::vector<RemoteEntry>* entries
     std::string name(p, static_cast<size_t>(real_delka_jmena(p, 0)));
     if (lines != nullptr) ++*lines;
     if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos)
-      entries->push_back({name, is_dir_line(p), std::string(p + NAME_FIELD, SIZE_FIELD), std::string(p + DATE_OFFSET, 16)});
+      entries->push_back({name, is_dir_line(p), std::string(p + SIZE_OFFSET, SIZE_FIELD), std::string(p + DATE_OFFSET, STAMP)});
     p += LISTING_LINE;
   }
   return std::strstr(p, " files, ") != nullptr;  // the totals line

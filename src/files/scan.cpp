@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "config/global.h"
 #include "files/leftovers.h"
 #include "files/match.h"
 #include "link/buffers.h"
@@ -118,7 +119,7 @@ bool scan_next(DirScan* scan, ScanEntry* entry) {
     std::strncpy(entry->real_name, e->d_name, sizeof entry->real_name - 1);
     entry->real_name[sizeof entry->real_name - 1] = '\0';
     std::strcpy(entry->name, entry->real_name);
-    if (dir_scan_lower_case) to_lower_case(entry->name);
+    if (!_case_sensitive) to_lower_case(entry->name);
     size_t dir_len = std::strlen(scan->dir);
     std::memcpy(entry->path, scan->dir, dir_len);
     std::strcpy(entry->path + dir_len, entry->real_name);

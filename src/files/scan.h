@@ -43,7 +43,7 @@ struct DirScan {
 };
 
 struct ScanEntry {
-  char name[PATH_BUF];       // as shown: lower case when dir_scan_lower_case is set
+  char name[PATH_BUF];       // as shown: lower case while CaseSensitive is off
   char real_name[PATH_BUF];  // as stored on disk
   char path[PATH_MAX];       // the scanned directory's real path + real_name
 };

@@ -54,9 +54,9 @@ bool should_swap(const char* a, const char* b, char order, int pa, int pb) {
     case 'E':
       return swap_by_extension(a, b, d, pa, pb);
     case 'S':
-      return sign(size_field_value(a + NAME_FIELD) - size_field_value(b + NAME_FIELD)) * d > 0;
+      return sign(size_field_value(a + SIZE_OFFSET) - size_field_value(b + SIZE_OFFSET)) * d > 0;
     case 'D':
-      return compare_field(a + DATE_OFFSET, b + DATE_OFFSET, 16) * -d > 0;
+      return compare_field(a + DATE_OFFSET, b + DATE_OFFSET, STAMP) * -d > 0;
     default:
       return false;
   }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,8 +74,7 @@ void begin_sequence_names() {
 // or an empty text when it is taken now (or case counts).
 std::string case_twin_reason(const char* path) {
   if (_case_sensitive) return {};
-  std::string folded = path;
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string folded = case_key(path);
   if (!taken_folded.insert(folded).second)
     return "a file of the same name in lower case (" + for_console(folded.c_str()) + ") went before";
   taken_order.push_back(folded);
@@ -462,19 +460,14 @@ int do_send_files(const char* template_) {
   begin_send_sequence();
   char saved[PATH_BUF];
   get_cwd(saved, sizeof saved);
-  // The way back must not depend on the directory's name fitting a buffer.
-  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ComeBack here;
   int result = NO_MATCH;
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
     result = is_pattern(g_mask) ? send_matches() : send_named();
   }
   if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);  // a new client is not in the middle of a GET
-  bool back = here >= 0 ? fchdir(here) == 0 : saved[0] != '\0' && chdir(saved) == 0;
-  if (here >= 0) close(here);
-  if (!back) {
-    // The directory went away meanwhile; nowhere better to be.
-  }
+  here.back();
   return result;
 }
 

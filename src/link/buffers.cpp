@@ -13,11 +13,8 @@ uint8_t* block_buffer = nullptr;
 size_t block_buffer_size = 0;
 char* dir_buffer = nullptr;
 size_t dir_buffer_size = 0;
-int dir_scan_lower_case = 0;
 char* file_buffer = nullptr;
 size_t file_buffer_size = 0;
-
-void set_scan_case(int case_sensitive) { dir_scan_lower_case = case_sensitive ? 0 : 1; }
 
 int listing_lines() { return dirbuf_lines < 1 ? 1 : dirbuf_lines; }
 

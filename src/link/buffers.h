@@ -1,7 +1,6 @@
 // buffers.h — the process-wide working buffers whose sizes follow the
-// transfer settings (the block buffer and the listing buffer), the block
-// length, and the case mode in which directory scans deliver names. The
-// buffers are absent until the first `allocate_buffers` and are then
+// transfer settings (the block buffer and the listing buffer) and the block
+// length. The buffers are absent until the first `allocate_buffers` and are then
 // resized in place at every parameter record.
 #pragma once
 
@@ -19,17 +18,12 @@ extern uint8_t* block_buffer;      // buffer_len + 2 bytes; null before allocati
 extern size_t block_buffer_size;   // bytes held by block_buffer
 extern char* dir_buffer;           // (listing_lines() + 2) * 128 bytes; null before allocation
 extern size_t dir_buffer_size;     // bytes held by dir_buffer
-extern int dir_scan_lower_case;    // 1: directory scans deliver names in lower case
 
 // The buffer file streams use while files go over, and its actual size: no
 // user lends a stream more of it than file_buffer_size bytes. Allocated once
 // at link setup.
 extern char* file_buffer;
 extern size_t file_buffer_size;
-
-// Sets the directory-scan case mode from a CaseSensitive value: off means
-// every scanned name is delivered in lower case.
-void set_scan_case(int case_sensitive);
 
 // The number of listing lines dir_buffer is sized for: DirectoryLines, but
 // at least 1, so that a zero or negative value from a file or a peer can

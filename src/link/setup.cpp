@@ -54,11 +54,9 @@ void read_terminal_size() {
   if (const char* columns = std::getenv("COLUMNS")) page_width = static_cast<int16_t>(std::atoi(columns));
 }
 
+// The block and listing buffers are not this one's: they follow the
+// transfer settings and come with allocate_buffers.
 void allocate_file_buffer() {
-  dir_buffer = nullptr;
-  dir_buffer_size = 0;
-  block_buffer = nullptr;
-  block_buffer_size = 0;
   std::free(file_buffer);
   size_t wanted = size_t{static_cast<uint8_t>(filebuffers)} * static_cast<size_t>(buffer_len);
   file_buffer = wanted ? static_cast<char*>(std::malloc(wanted)) : nullptr;

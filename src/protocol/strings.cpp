@@ -64,7 +64,6 @@ void send_parameters() {
   write_word(static_cast<uint16_t>(dirbuf_lines));
   // The sort character is sign-extended, as a signed char widened to 16 bits.
   write_word(static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(_sort_jak))));
-  set_scan_case(_case_sensitive);
   allocate_buffers();
 }
 
@@ -86,7 +85,6 @@ int receive_parameters() {
   buffer_len = static_cast<int32_t>(block);
   dirbuf_lines = static_cast<int16_t>(lines);
   _sort_jak = static_cast<char>(sort & 0xFF);
-  set_scan_case(_case_sensitive);
   allocate_buffers();
   return 0;
 }

@@ -31,13 +31,13 @@ int receive_string(char* buffer, size_t capacity);
 void receive_string_or_exit(char* buffer, size_t capacity);
 
 // Client side: sends M_PARS and the record built from the current settings,
-// then sets the directory-scan case mode and resizes the working buffers.
+// then resizes the working buffers.
 void send_parameters();
 
 // Server side, after M_PARS was read: reads the record and adopts it, then
-// sets the directory-scan case mode and resizes the working buffers. A record
-// with an unusable block length or listing size is read in full and then
-// refused with a message; the previous settings stay.
+// resizes the working buffers. A record with an unusable block length or
+// listing size is read in full and then refused with a message; the
+// previous settings stay.
 // Returns 0 when adopted, -1 when refused.
 int receive_parameters();
 

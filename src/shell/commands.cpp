@@ -1,5 +1,7 @@
-// commands.cpp — the shell's file commands, the external commands and the
-// interpreter, and the progress box and overwrite question.
+// commands.cpp — the shell's file commands on panel entries (view, edit,
+// make directory, copy, copy under a new name, move, delete), the external
+// commands and the command interpreter run with the terminal lent to them,
+// and the overwrite question the transfer code asks while the shell runs.
 #include "shell/commands.h"
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <cerrno>
 #include <csignal>
@@ -31,6 +34,7 @@
 #include "files/match.h"
 #include "files/outcome.h"
 #include "files/paths.h"
+#include "files/remote.h"
 #include "files/scan.h"
 #include "files/tree.h"
 #include "link/primitives.h"
@@ -69,9 +73,9 @@ bool in_drive_list(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LI
 }  // namespace
 
 std::vector<std::string> server_names_like(const std::string& name) {
-  static std::vector<char> reply(0x10000);  // the longest counted string, so no reply is refused
+  static std::vector<char> reply(MAX_COUNTED_STRING);  // so no reply is refused
   write_word(M_DIR);
-  send_string(literal_template(name.c_str()).c_str());
+  send_string(exact_template(name).c_str());
   receive_string_or_exit(reply.data(), reply.size());
   std::vector<std::string> names;
   for (const char* line = reply.data(); strnlen(line, LISTING_LINE) == LISTING_LINE; line += LISTING_LINE)
@@ -123,7 +127,7 @@ std::string entry_name(Panel& panel, int index, bool told_later) {
     refuse("This entry's name can not be handed over.");
     return {};
   }
-  if (panel.remote && !in_drive_list(panel)) {
+  if (on_server(panel) && !in_drive_list(panel)) {
     std::string doubt = server_name_doubt(panel, index, name);
     if (!doubt.empty()) {
       refuse(doubt);
@@ -143,7 +147,7 @@ bool selection_running = false;
 // name was refused).
 std::string entry_template(Panel& panel, int index) {
   std::string name = entry_name(panel, index, selection_running);
-  return name.empty() ? name : literal_template(name.c_str());
+  return name.empty() ? name : exact_template(name);
 }
 
 }  // namespace
@@ -157,27 +161,6 @@ bool refused_in_drive_list(const Panel& panel) {
 }
 
 namespace {
-
-// This process's current directory, held open so that the way back works
-// whatever its name.
-class HereGuard {
- public:
-  HereGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~HereGuard() { back(); }
-  HereGuard(const HereGuard&) = delete;
-  HereGuard& operator=(const HereGuard&) = delete;
-  void back() {
-    if (fd_ < 0) return;
-    if (fchdir(fd_) != 0) {
-      // Gone meanwhile: the panel's next load says where we are.
-    }
-    close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // Hands the terminal over for `run` and takes it back, repainting all.
 template <typename Run>
@@ -221,7 +204,7 @@ void view_remote(Panel& panel, int index, const std::string& name) {
     tell("Can not make a folder for the copy in TempDir.");
     return;
   }
-  HereGuard here;
+  ComeBack here;
   if (chdir(folder) != 0) {
     remove_view_folder(folder);
     tell("Can not make a folder for the copy in TempDir.");
@@ -276,16 +259,6 @@ int ask_overwrite(const char* path) {
 }
 
 }  // namespace
-
-std::string literal_template(const char* name) {
-  std::string out;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (*p == '*' || *p == '?' || *p == '[' || *p == '\\') out += '\\';
-    out += *p;
-  }
-  if (is_drive_form(out.c_str())) out.insert(0, "./");
-  return out;
-}
 
 int run_command_line(const char* command, const char* argument) {
   std::string script = command;
@@ -411,8 +384,8 @@ int fetch_as(const std::string& name, const std::string& as) {
   }
   int result = -1;
   {
-    HereGuard here;
-    if (chdir(folder) == 0) result = fetch_files(literal_template(name.c_str()).c_str());
+    ComeBack here;
+    if (chdir(folder) == 0) result = fetch_files(exact_template(name).c_str());
   }
   const std::string arrived = only_entry(folder);
   if (!arrived.empty()) {
@@ -437,20 +410,20 @@ std::string copy_name;
 int kopirovat(Panel& panel, int index) {
   std::string template_ = entry_template(panel, index);
   if (template_.empty()) return -1;
-  return copied(panel, index, panel.remote ? fetch_files(template_.c_str()) : put_files(template_.c_str()));
+  return copied(panel, index, on_server(panel) ? fetch_files(template_.c_str()) : put_files(template_.c_str()));
 }
 
 int kopirovat_jako(Panel& panel, int index) {
   std::string name = entry_name(panel, index, selection_running);
   if (name.empty()) return -1;
   return copied(panel, index,
-                panel.remote ? fetch_as(name, copy_name) : put_as(name.c_str(), copy_name.c_str()));
+                on_server(panel) ? fetch_as(name, copy_name) : put_as(name.c_str(), copy_name.c_str()));
 }
 
 int mazat(Panel& panel, int index) {
   std::string template_ = entry_template(panel, index);
   if (template_.empty()) return -1;
-  if (!panel.remote) {
+  if (!on_server(panel)) {
     int result = delete_files(template_.c_str());
     if (result != 0 && outcome_misses().empty())
       outcome_missed(vyjisti_jmeno(panel, index), result == -2 ? "its folder can not be read" : "can not be deleted");
@@ -458,11 +431,13 @@ int mazat(Panel& panel, int index) {
   }
   write_word(M_DEL);
   send_string(template_.c_str());
-  // Taken unsigned: the server's failure answers are not offered for retry,
-  // the reloaded panel shows what is left; the user is still told.
+  // The server answers its own delete's result as a word: 0, or a failure
+  // (-1 or -2 as a signed word; any other word is taken as one too).
   uint16_t answer = read_word();
-  if (answer != 0) outcome_missed(vyjisti_jmeno(panel, index), "the server could not delete all of it");
-  return answer;
+  if (answer == 0) return 0;
+  outcome_missed(vyjisti_jmeno(panel, index), "the server could not delete all of it");
+  int16_t signed_answer = static_cast<int16_t>(answer);
+  return signed_answer < 0 ? signed_answer : -1;
 }
 
 int presouvat(Panel& panel, int index) {
@@ -471,7 +446,7 @@ int presouvat(Panel& panel, int index) {
   int copied = kopirovat(panel, index);
   // Only what now exists on the other side goes; the rest stays, and the
   // copy's failures have said why.
-  int deleted = panel.remote ? delete_moved_there(template_.c_str()) : delete_moved_here(template_.c_str());
+  int deleted = on_server(panel) ? delete_moved_there(template_.c_str()) : delete_moved_here(template_.c_str());
   return copied != 0 ? copied : deleted;
 }
 
@@ -512,10 +487,10 @@ std::vector<int> chosen_entries(Panel& panel) {
 // Starts the progress box's work over `chosen`: a copy or move counts the
 // files and bytes the panels and a scan of this computer's folders know; a
 // delete counts what goes as it goes.
-std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
+std::vector<EntryPlan> begin_work(Panel& panel, EntryVerb verb, const std::vector<int>& chosen) {
   std::vector<EntryPlan> plans(chosen.size());
-  if (operation == mazat) {
-    work_begin_delete(static_cast<int>(chosen.size()), panel.remote != 0);
+  if (verb == EntryVerb::DELETE) {
+    work_begin_delete(static_cast<int>(chosen.size()), on_server(panel));
     return plans;
   }
   int64_t files = 0;
@@ -535,14 +510,14 @@ std::vector<EntryPlan> begin_work(Panel& panel, EntryOperation operation, const 
 // may, a copy only where a chosen name shows on the other panel too (the
 // only case in which it may overwrite). Then the two folders are compared;
 // they are one folder when both programs see the same disk.
-bool onto_itself(Panel& panel, EntryOperation operation, const std::vector<int>& chosen) {
-  if (operation == mazat) return false;
-  bool may_overwrite = operation == presouvat;
-  Panel& other = panel.remote ? left : right;
+bool onto_itself(Panel& panel, EntryVerb verb, const std::vector<int>& chosen) {
+  if (verb == EntryVerb::DELETE) return false;
+  bool may_overwrite = verb == EntryVerb::MOVE;
+  Panel& other = on_server(panel) ? left : right;
   for (size_t k = 0; k < chosen.size() && !may_overwrite; ++k) {
     const char* name = vyjisti_jmeno(panel, chosen[k]);
     // Under a new name a copy lands on itself only when that is its own.
-    if (operation == kopirovat_jako && !same_name(copy_name.c_str(), name)) continue;
+    if (verb == EntryVerb::COPY_AS && !same_name(copy_name.c_str(), name)) continue;
     may_overwrite = find_entry(other, name) >= 0;
   }
   return may_overwrite && same_folder_as_server();
@@ -561,38 +536,101 @@ bool cut_listing_agreed(Panel& panel, const char* verb, const std::vector<int>& 
   return MessageBox(question.c_str(), mb_type(MB_SET_OKCANCEL, 0)) == MB_OK;
 }
 
-}  // namespace
-
-void process_entries(Panel& panel, EntryOperation operation) {
-  if (refused_in_drive_list(panel)) return;
-  const char* verb = operation == mazat ? "deleted" : operation == presouvat ? "moved" : "copied";
-  const bool selection = std::any_of(panel.selected, panel.selected + panel.count, [](int s) { return s != 0; });
-  const std::vector<int> chosen = chosen_entries(panel);
-  if (chosen.empty()) {
-    vypis_podpis(panel);
-    return;
+// Does `verb` to entry `index` of `panel`.
+int act_on_entry(EntryVerb verb, Panel& panel, int index) {
+  switch (verb) {
+    case EntryVerb::COPY: return kopirovat(panel, index);
+    case EntryVerb::COPY_AS: return kopirovat_jako(panel, index);
+    case EntryVerb::MOVE: return presouvat(panel, index);
+    case EntryVerb::DELETE: return mazat(panel, index);
   }
-  if (operation != mazat && in_drive_list(panel.remote ? left : right)) {
+  return -1;
+}
+
+// What the reports say was (not) done: "copied", "moved" or "deleted".
+const char* done_word(EntryVerb verb) {
+  return verb == EntryVerb::DELETE ? "deleted" : verb == EntryVerb::MOVE ? "moved" : "copied";
+}
+
+// Whether `verb` may go ahead on `chosen` of `panel` (a selection when
+// `selection`): a copy or move needs a folder on the other side, the
+// user's agreement to a listing that may be cut, and two folders that are
+// not one. False, after saying why, when it may not.
+bool may_begin(Panel& panel, EntryVerb verb, bool selection, const std::vector<int>& chosen) {
+  if (verb == EntryVerb::DELETE) return true;
+  if (in_drive_list(on_server(panel) ? left : right)) {
     // The server would take its previous folder, which no panel shows.
     tell("Choose a folder on the other side first");
-    vypis_podpis(panel);
-    return;
+    return false;
   }
-  if (selection && operation != mazat && !cut_listing_agreed(panel, verb, chosen)) {
-    vypis_podpis(panel);
-    return;
-  }
+  if (selection && !cut_listing_agreed(panel, done_word(verb), chosen)) return false;
   // A move would delete what it has just copied onto itself.
-  if (onto_itself(panel, operation, chosen)) {
+  if (onto_itself(panel, verb, chosen)) {
     tell("Source and destination are the same folder");
+    return false;
+  }
+  return true;
+}
+
+// While entry `name` of a selection fails (`result` negative), asks Abort,
+// Retry or Ignore; Retry runs `retry`, which gives the new result. False
+// for Abort (or no answer), true once it no longer fails or is ignored.
+bool settled_after_failure(const std::string& name, const char* verb, int result,
+                           const std::function<int()>& retry) {
+  while (result < 0) {
+    std::string question = "An error occurred with '" + name + "'.\n" +
+                           failure_report(name.c_str(), verb, static_cast<int>(outcome_misses().size()),
+                                          entries_handled(), outcome_misses());
+    int answer = ask_over_work(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
+    if (answer == MB_RETRY)
+      result = retry();
+    else
+      return answer == MB_IGNORE;
+  }
+  return true;
+}
+
+// The box after the work: what a stop cut short, what the one entry did
+// not do, or, when more than one entry of a selection failed, all of them.
+struct WorkDone {
+  bool selection = false;
+  int result = 0;  // of the last entry tried
+  int done = 0;    // entries done
+  int handled = 0, failed_entries = 0;
+  std::vector<Missed> misses;  // the whole operation's failures
+};
+void tell_work_done(Panel& panel, const char* verb, WorkDone& work) {
+  if (work_stopped()) {
+    if (!work.selection && work.result == 0) work.done = 1;
+    prekresli_stranku(panel);
+    tell(work_stop_report(verb, work.done).c_str());
+  } else if (!work.selection) {
+    if (work.result != 0 && !outcome_misses().empty()) {
+      prekresli_stranku(panel);
+      tell(failure_report(vyjisti_jmeno(panel, panel.cursor), verb, static_cast<int>(outcome_misses().size()),
+                          entries_handled(), outcome_misses())
+               .c_str());
+    }
+  } else if (work.failed_entries > 1) {
+    // Each failure was asked about on its own; the whole is summed up once.
+    tell(failure_report("", verb, static_cast<int>(work.misses.size()), work.handled, work.misses).c_str());
+  }
+}
+
+}  // namespace
+
+void process_entries(Panel& panel, EntryVerb operation) {
+  if (refused_in_drive_list(panel)) return;
+  const char* verb = done_word(operation);
+  WorkDone work;
+  work.selection = std::any_of(panel.selected.begin(), panel.selected.begin() + panel.count, [](int s) { return s != 0; });
+  const bool selection = work.selection;
+  const std::vector<int> chosen = chosen_entries(panel);
+  if (chosen.empty() || !may_begin(panel, operation, selection, chosen)) {
     vypis_podpis(panel);
     return;
   }
   const std::vector<EntryPlan> plans = begin_work(panel, operation, chosen);
-  int done = 0;
-  // The whole operation's failures, for one box at its end.
-  std::vector<Missed> misses;
-  int handled = 0, failed_entries = 0;
   // The entries cross one by one, yet two names equal in lower case must
   // not both cross in one selection; an entry tried again gives back the
   // names it took.
@@ -601,15 +639,15 @@ void process_entries(Panel& panel, EntryOperation operation) {
   auto run = [&](int j) {
     outcome_reset();
     forget_names_after(names_before);
-    return outcome_result(operation(panel, j));
+    return outcome_result(act_on_entry(operation, panel, j));
   };
-  int result = 0;
+  int& result = work.result;
   selection_running = selection;
   for (size_t k = 0; k < chosen.size(); ++k) {
     int j = chosen[k];
     if (work_check_stop()) break;
     work_entry(plans[k]);
-    if (operation == mazat) work_deleting(vyjisti_jmeno(panel, j));
+    if (operation == EntryVerb::DELETE) work_deleting(vyjisti_jmeno(panel, j));
     names_before = names_taken();
     result = run(j);
     work_entry_done();
@@ -617,54 +655,34 @@ void process_entries(Panel& panel, EntryOperation operation) {
     // entry cut short stays selected, as do the ones never tried.
     if (work_stopped() && result != 0) break;
     if (!selection) break;
-    while (result < 0) {
-      std::string question = "An error occurred with '" + std::string(vyjisti_jmeno(panel, j)) + "'.\n" +
-                             failure_report(vyjisti_jmeno(panel, j), verb, static_cast<int>(outcome_misses().size()),
-                                            entries_handled(), outcome_misses());
-      int answer = ask_over_work(question.c_str(), mb_type(MB_SET_ABORTRETRYIGNORE, 0));
-      if (answer == MB_RETRY) {
-        work_entry(plans[k]);
-        result = run(j);
-        work_entry_done();
-      } else if (answer == MB_IGNORE) {
-        break;
-      } else {
-        selection_running = false;
-        end_name_group();
-        work_end();
-        vypis_podpis(panel);  // the entries done so far are no longer selected
-        return;
-      }
+    auto retry = [&] {
+      work_entry(plans[k]);
+      result = run(j);
+      work_entry_done();
+      return result;
+    };
+    if (!settled_after_failure(vyjisti_jmeno(panel, j), verb, result, retry)) {
+      selection_running = false;
+      end_name_group();
+      work_end();
+      vypis_podpis(panel);  // the entries done so far are no longer selected
+      return;
     }
-    handled += std::max(entries_handled(), 1);
+    work.handled += std::max(entries_handled(), 1);
     if (result < 0) {
-      ++failed_entries;
-      misses.insert(misses.end(), outcome_misses().begin(), outcome_misses().end());
+      ++work.failed_entries;
+      work.misses.insert(work.misses.end(), outcome_misses().begin(), outcome_misses().end());
     }
     panel.selected[j] = 0;
     int row = j - panel.top;
     if (row >= 0 && row < page_rows()) prekresli_radek(panel, row);
-    ++done;
+    ++work.done;
     if (work_stopped()) break;
   }
   selection_running = false;
   end_name_group();
   work_end();
-  if (work_stopped()) {
-    if (!selection && result == 0) done = 1;
-    prekresli_stranku(panel);
-    tell(work_stop_report(verb, done).c_str());
-  } else if (!selection) {
-    if (result != 0 && !outcome_misses().empty()) {
-      prekresli_stranku(panel);
-      tell(failure_report(vyjisti_jmeno(panel, panel.cursor), verb, static_cast<int>(outcome_misses().size()),
-                          entries_handled(), outcome_misses())
-               .c_str());
-    }
-  } else if (failed_entries > 1) {
-    // Each failure was asked about on its own; the whole is summed up once.
-    tell(failure_report("", verb, static_cast<int>(misses.size()), handled, misses).c_str());
-  }
+  tell_work_done(panel, verb, work);
   vypis_podpis(panel);
 }
 
@@ -673,11 +691,11 @@ void view_file(Panel& panel) {
   if (index < 0 || index >= panel.count || is_directory_entry(panel, index)) return;
   std::string name = entry_name(panel, index);
   if (name.empty()) return;
-  if (panel.remote) {
+  if (on_server(panel)) {
     view_remote(panel, index, name);
     return;
   }
-  HereGuard here;
+  ComeBack here;
   if (!change_dir(panel.path, nullptr)) {
     tell("Can not change to that directory.");
     return;
@@ -688,14 +706,14 @@ void view_file(Panel& panel) {
 void edit_file(Panel& panel) {
   int index = panel.cursor;
   if (index < 0 || index >= panel.count || is_directory_entry(panel, index)) return;
-  if (panel.remote) {
+  if (on_server(panel)) {
     tell("Remote files editing is not supported yet.");
     return;
   }
   std::string name = entry_name(panel, index);
   if (name.empty()) return;
   {
-    HereGuard here;
+    ComeBack here;
     if (!change_dir(panel.path, nullptr)) {
       tell("Can not change to that directory.");
       return;
@@ -717,7 +735,7 @@ void make_directory(Panel& panel) {
   if (!EditBox("MkDir", "Enter name of new directory", name, sizeof name) || name[0] == '\0') return;
   bool made;
   std::string why;
-  if (panel.remote) {
+  if (on_server(panel)) {
     write_word(M_MD);
     send_string(name);
     made = read_word() == M_OK;

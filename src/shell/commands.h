@@ -1,7 +1,7 @@
 // commands.h — MirvoShell's file commands: view, edit, make directory, copy,
-// move and delete on panel entries, external commands and the command
-// interpreter, and the progress box and overwrite question the transfer code
-// shows while the shell runs.
+// copy under a new name, move and delete on panel entries, external commands
+// and the command interpreter, and the switch that points the transfer
+// code's overwrite question and progress at the shell's boxes.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,9 @@
 
 namespace mirvo {
 
-// An operation on entry `index` of `panel`; negative for a failure.
-using EntryOperation = int (*)(Panel& panel, int index);
+// What process_entries does to each entry: kopirovat, kopirovat_jako,
+// presouvat or mazat.
+enum class EntryVerb { COPY, COPY_AS, MOVE, DELETE };
 
 // Runs the external command line `command` with `argument` as one argument,
 // or the command interpreter for "[ftp client]"; returns its status. The
@@ -30,7 +31,8 @@ constexpr int INTERPRETER_LEFT = -2;
 // copy that handled nothing at all fails. A move copies, then deletes at the
 // source only what now exists on the other side (files that arrived,
 // folders that arrived and are empty then); its result is the copy's when
-// that was not 0, else the deletion's.
+// that was not 0, else the deletion's. Each returns 0 when all went, a
+// positive number when the user skipped or quit, negative for a failure.
 int kopirovat(Panel& panel, int index);
 int mazat(Panel& panel, int index);
 int presouvat(Panel& panel, int index);
@@ -47,9 +49,9 @@ int kopirovat_jako(Panel& panel, int index);
 // `handled` the entries tried.
 std::string failure_report(const char* name, const char* verb, int failed, int handled,
                            const std::vector<Missed>& misses);
-// Applies `operation` to the selected entries, or to the entry under the
-// cursor when none is selected.
-void process_entries(Panel& panel, EntryOperation operation);
+// Does `verb` to the selected entries, or to the entry under the cursor
+// when none is selected.
+void process_entries(Panel& panel, EntryVerb verb);
 // The name of entry `index` when it can stand for that one entry (not
 // blanks alone, no "/", a server row that names exactly its entry); else
 // an empty text, after telling the user why in a box, or, with
@@ -72,12 +74,6 @@ void make_directory(Panel& panel);
 // Points the transfer code's progress and overwrite hooks and the user's
 // stop at the shell's boxes (`on` true) or back to the console.
 void set_shell_hooks(bool on);
-
-// The template that names exactly the entry `name` in the current
-// directory of either side: "*", "?", "[" and backslash each get a
-// backslash in front, and a name that would read as a drive path ("x:\...")
-// gets "./" in front.
-std::string literal_template(const char* name);
 
 // Runs `command` through the system's command processor, with `argument`
 // (when not empty) as its one last argument, never read by the command

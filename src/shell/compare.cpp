@@ -1,7 +1,6 @@
 // compare.cpp — selecting the difference of the two panels.
 #include "shell/compare.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 
 #include "config/global.h"
 #include "files/listing.h"
+#include "files/match.h"
 #include "shell/dialogs.h"
 #include "shell/panels.h"
 
@@ -16,23 +16,13 @@ namespace mirvo {
 
 namespace {
 
-constexpr int STAMP = 16;  // "yyyy/mm/dd hh:mm" of a listing line
-
 bool shows_drives(const Panel& panel) { return std::strcmp(panel.path, DRIVE_LIST_MARKER) == 0; }
-
-// The name as the case rule compares it.
-std::string key_of(const char* name) {
-  std::string key = name;
-  if (!_case_sensitive)
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
-}
 
 // Each entry of `panel` but "..", by key.
 std::unordered_map<std::string, int> index_of(Panel& panel) {
   std::unordered_map<std::string, int> index;
   for (int i = 0; i < panel.count; ++i)
-    if (!is_parent_entry(panel, i)) index.emplace(key_of(vyjisti_jmeno(panel, i)), i);
+    if (!is_parent_entry(panel, i)) index.emplace(case_key(vyjisti_jmeno(panel, i)), i);
   return index;
 }
 
@@ -45,11 +35,11 @@ struct Marks {
 };
 Marks marks[2];
 
-std::string line_of(Panel& panel, int index) { return std::string(entry_at(panel, index), ENTRY_LEN); }
+std::string line_of(Panel& panel, int index) { return std::string(entry_at(panel, index), LISTING_LINE); }
 
 // The line of `other`'s entry named `name` under the case rule, or "".
 std::string counterpart(Panel& other, const std::unordered_map<std::string, int>& there, const char* name) {
-  auto found = there.find(key_of(name));
+  auto found = there.find(case_key(name));
   return found == there.end() ? std::string() : line_of(other, found->second);
 }
 
@@ -109,7 +99,7 @@ bool select_difference(Panel& panel, Panel& other) {
   for (int i = 0; i < panel.count; ++i) {
     panel.selected[i] = 0;
     if (is_parent_entry(panel, i) || is_directory_entry(panel, i)) continue;
-    auto found = there.find(key_of(vyjisti_jmeno(panel, i)));
+    auto found = there.find(case_key(vyjisti_jmeno(panel, i)));
     if (found == there.end()) {
       if (other.cut == LISTING_WHOLE)
         panel.selected[i] = 1;

@@ -258,6 +258,33 @@ void display_N_spaces(WINDOW* window, int row, int column, int n) {
   for (int i = 0; i < n; ++i) waddch(window, ' ');
 }
 
+namespace {
+
+// Draws the buttons on `row` of the box, each at its column, the one at
+// `current` in reverse video, and shows the screen.
+void draw_buttons(const ButtonSet& buttons, const int* columns, int row, int current) {
+  for (int i = 0; i < buttons.count; ++i) {
+    if (i == current) wattron(pwinalert, A_REVERSE);
+    mvwaddstr(pwinalert, row, columns[i], buttons.buttons[i].label);
+    wattroff(pwinalert, A_REVERSE);
+  }
+  update_panels();
+  doupdate();
+}
+
+// The button whose hot letter `key` is (Escape stands for "C"), or -1.
+// Only real characters: the codes of special keys would otherwise pass for
+// letters (Page Down's low byte is an "R").
+int button_by_letter(const ButtonSet& buttons, int key) {
+  if (key < 0 || key >= 256 || (key >= 128 && key != KEY_ESCAPE)) return -1;
+  int letter = key == KEY_ESCAPE ? 'C' : std::toupper(key & 0x7F);
+  for (int i = 0; i < buttons.count; ++i)
+    if (buttons.buttons[i].hot == letter) return i;
+  return -1;
+}
+
+}  // namespace
+
 int MessageBox(const char* text, int type) {
   int set = type & 0x0F;
   if (set < 1 || set > 6) return 0;
@@ -298,14 +325,7 @@ int MessageBox(const char* text, int type) {
   int size_seen = resize_count();
   for (int failed = 0; chosen < 0 && failed < MAX_FAILED_READS;) {
     if (size_seen != resize_count() && place()) size_seen = resize_count();
-    const int row = static_cast<int>(shape.lines.size()) + 2;
-    for (int i = 0; i < buttons.count; ++i) {
-      if (i == current) wattron(pwinalert, A_REVERSE);
-      mvwaddstr(pwinalert, row, columns[i], buttons.buttons[i].label);
-      wattroff(pwinalert, A_REVERSE);
-    }
-    update_panels();
-    doupdate();
+    draw_buttons(buttons, columns, static_cast<int>(shape.lines.size()) + 2, current);
     int key = wgetch(pwinalert);
     failed = key == ERR ? failed + 1 : 0;
     if (key == KEY_CTRL_C) key = KEY_ESCAPE;
@@ -317,13 +337,8 @@ int MessageBox(const char* text, int type) {
       current = (current + buttons.count - 1) % buttons.count;
     } else if (is_enter_key(key)) {
       chosen = current;
-    } else if (key >= 0 && key < 256) {
-      // Only real characters: the codes of special keys would otherwise
-      // pass for letters (Page Down's low byte is an "R").
-      int letter = key == KEY_ESCAPE ? 'C' : std::toupper(key & 0x7F);
-      if (key < 128 || key == KEY_ESCAPE)
-        for (int i = 0; i < buttons.count && chosen < 0; ++i)
-          if (buttons.buttons[i].hot == letter) chosen = i;
+    } else {
+      chosen = button_by_letter(buttons, key);
     }
   }
   close_box(own, own_panel);
@@ -339,6 +354,99 @@ int previous_start(const char* text, int at) {
   while (at > 0 && continues(text[--at])) {
   }
   return at;
+}
+
+// What an edit box edits: its own copy of the text, `size` bytes with the
+// zero, the cursor's byte, and how the field shows it.
+struct EditText {
+  char* text;
+  int size;
+  int length;
+  int position = 0;
+  int first = 0;  // the byte of the first character shown: the field scrolls sideways
+  int skip = 0;   // bytes still to drop of a character that did not fit
+};
+
+// Keeps the cursor inside a field `field` columns wide: the text scrolls
+// under it, and the field shows as much of the text as it can before it.
+void scroll_to_cursor(EditText& e, int field) {
+  std::string_view text(e.text, e.length);
+  if (e.position < e.first) e.first = e.position;
+  char32_t code = 0;
+  while (e.first < e.position && columns_of(text.substr(e.first, e.position - e.first)) > field - 1)
+    e.first += std::max(1, static_cast<int>(utf8_decode(text, e.first, &code)));
+  while (e.first > 0 && columns_of(text.substr(previous_start(e.text, e.first))) <= field - 1)
+    e.first = previous_start(e.text, e.first);
+}
+
+// Draws the field on `row` of `window`, shows the screen and puts the
+// terminal's cursor where the text's is.
+void draw_field(WINDOW* window, int row, int field, const EditText& e) {
+  std::string_view text(e.text, e.length);
+  wattron(window, A_REVERSE);
+  display_N_spaces(window, row, 2, field);
+  mvwaddstr(window, row, 2, screen_text(text.substr(e.first), field).c_str());
+  wattroff(window, A_REVERSE);
+  int before = columns_of(text.substr(e.first, e.position - e.first));
+  update_panels();
+  doupdate();
+  wmove(window, row, 2 + std::min(before, field - 1));
+}
+
+// Does what the key `key` (neither Enter nor a cancel) does to the text:
+// clear it, move the cursor, delete a character, show the help, or insert
+// a byte where it fits whole characters.
+void edit_key(EditText& e, int key) {
+  char* work = e.text;
+  switch (key) {
+    case CTRL_X:
+    case CTRL_Y:
+      work[0] = '\0';
+      e.length = e.position = 0;
+      break;
+    case KEY_LEFT:
+      e.position = previous_start(work, e.position);
+      break;
+    case KEY_RIGHT:
+      while (e.position < e.length && continues(work[++e.position])) {
+      }
+      break;
+    case KEY_HOME:
+      e.position = 0;
+      break;
+    case KEY_END:
+      e.position = e.length;
+      break;
+    case KEY_BACKSPACE:
+    case KEY_DC: {
+      if (key == KEY_BACKSPACE) {
+        if (e.position == 0) break;
+        e.position = previous_start(work, e.position);
+      }
+      int end = e.position;
+      while (end < e.length && continues(work[++end])) {
+      }
+      std::memmove(&work[e.position], &work[end], e.length - end + 1);
+      e.length -= end - e.position;
+      break;
+    }
+    case KEY_F(1):
+      MessageBox(EDIT_HELP, MB_SET_OK);
+      break;
+    default:
+      if (key >= 32 && key < 256) {
+        int need = continues(static_cast<char>(key)) ? 1 : sequence_length(key);
+        if (e.length + need > e.size - 1) {
+          e.skip = need - 1;  // a full field takes nothing more, not even part of a character
+          beep();
+          break;
+        }
+        std::memmove(&work[e.position + 1], &work[e.position], e.length - e.position + 1);
+        work[e.position++] = static_cast<char>(key);
+        ++e.length;
+      }
+      break;
+  }
 }
 
 }  // namespace
@@ -379,30 +487,13 @@ int EditBox(const char* title, const char* prompt, char* buffer, int size) {
   };
   if (!place()) return 0;
   curs_set(original_cursor);
-  int position = 0;
-  int first = 0;  // the byte of the first character shown: the field scrolls sideways
-  int skip = 0;   // bytes still to drop of a character that did not fit
+  EditText e{work.get(), size, length};
   int result = -1;
   int size_seen = resize_count();
   for (int failed = 0; result < 0 && failed < MAX_FAILED_READS;) {
     if (size_seen != resize_count() && place()) size_seen = resize_count();
-    // The cursor stays inside the field: the text scrolls under it, and the
-    // field shows as much of the text as it can before the cursor.
-    std::string_view text(work.get(), length);
-    if (position < first) first = position;
-    char32_t code = 0;
-    while (first < position && columns_of(text.substr(first, position - first)) > field - 1)
-      first += std::max(1, static_cast<int>(utf8_decode(text, first, &code)));
-    while (first > 0 && columns_of(text.substr(previous_start(work.get(), first))) <= field - 1)
-      first = previous_start(work.get(), first);
-    wattron(window, A_REVERSE);
-    display_N_spaces(window, row, 2, field);
-    mvwaddstr(window, row, 2, screen_text(text.substr(first), field).c_str());
-    wattroff(window, A_REVERSE);
-    int before = columns_of(text.substr(first, position - first));
-    update_panels();
-    doupdate();
-    wmove(window, row, 2 + std::min(before, field - 1));
+    scroll_to_cursor(e, field);
+    draw_field(window, row, field, e);
     int key = wgetch(window);
     failed = key == ERR ? failed + 1 : 0;
     if (key == KEY_RESIZE) {
@@ -410,68 +501,20 @@ int EditBox(const char* title, const char* prompt, char* buffer, int size) {
       continue;
     }
     if (key == 8 || key == 127) key = KEY_BACKSPACE;
-    if (key >= 0x80 && key < 256 && continues(static_cast<char>(key)) && skip > 0) {
-      --skip;
+    if (key >= 0x80 && key < 256 && continues(static_cast<char>(key)) && e.skip > 0) {
+      --e.skip;
       continue;
     }
-    skip = 0;
+    e.skip = 0;
     if (is_enter_key(key) || is_cancel_key(key)) {
       result = is_enter_key(key) ? 1 : 0;
       break;
     }
-    switch (key) {
-      case CTRL_X:
-      case CTRL_Y:
-        work[0] = '\0';
-        length = position = 0;
-        break;
-      case KEY_LEFT:
-        position = previous_start(work.get(), position);
-        break;
-      case KEY_RIGHT:
-        while (position < length && continues(work[++position])) {
-        }
-        break;
-      case KEY_HOME:
-        position = 0;
-        break;
-      case KEY_END:
-        position = length;
-        break;
-      case KEY_BACKSPACE:
-      case KEY_DC: {
-        if (key == KEY_BACKSPACE) {
-          if (position == 0) break;
-          position = previous_start(work.get(), position);
-        }
-        int end = position;
-        while (end < length && continues(work[++end])) {
-        }
-        std::memmove(&work[position], &work[end], length - end + 1);
-        length -= end - position;
-        break;
-      }
-      case KEY_F(1):
-        MessageBox(EDIT_HELP, MB_SET_OK);
-        break;
-      default:
-        if (key >= 32 && key < 256) {
-          int need = continues(static_cast<char>(key)) ? 1 : sequence_length(key);
-          if (length + need > size - 1) {
-            skip = need - 1;  // a full field takes nothing more, not even part of a character
-            beep();
-            break;
-          }
-          std::memmove(&work[position + 1], &work[position], length - position + 1);
-          work[position++] = static_cast<char>(key);
-          ++length;
-        }
-        break;
-    }
+    edit_key(e, key);
   }
   curs_set(0);
   close_box(window, panel);
-  if (result == 1) std::memcpy(buffer, work.get(), length + 1);
+  if (result == 1) std::memcpy(buffer, work.get(), e.length + 1);
   return result == 1 ? 1 : 0;
 }
 

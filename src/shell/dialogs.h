@@ -35,7 +35,9 @@ constexpr int mb_type(int set, int index) { return set | (index << 4); }
 extern WINDOW* pwinalert;
 extern PANEL* ppanalert;
 
-// Splits the zero-terminated `text` in place into consecutive
+// A named oracle for the tests: the in-place wrapping the design names,
+// which the boxes' own wrap_text shares its line breaking with; no box
+// calls it. Splits the zero-terminated `text` in place into consecutive
 // zero-terminated lines of at most `width` characters and returns their
 // number; the caller walks them by stepping over each terminator. A text
 // no longer than `width` stays one line, as it is. Otherwise lines end at a

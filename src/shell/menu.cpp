@@ -246,16 +246,6 @@ int find_menu_next(MenuItem* first, int index, int count) { return find_enabled(
 
 int find_menu_prev(MenuItem* first, int index, int count) { return find_enabled(first, index, count, -1); }
 
-void toggle_command(MenuItem* first, int command, int enable) {
-  for_each_item(first, [&](MenuItem* item) {
-    if (item->command != command || (item->flags & MI_SEPARATOR)) return;
-    if (enable)
-      item->flags |= MI_ENABLED;
-    else
-      item->flags &= ~MI_ENABLED;
-  });
-}
-
 void toggle_icheck(MenuItem* first, int command, int check) {
   for_each_item(first, [&](MenuItem* item) {
     if (item->command != command) return;

@@ -68,9 +68,6 @@ int find_menu_next(MenuItem* first, int index, int count);
 // As find_menu_next, going back and wrapping from the first to the last.
 int find_menu_prev(MenuItem* first, int index, int count);
 
-// Enables (`enable` nonzero) or disables every item that is not a separator
-// and carries `command`, in this menu and all its submenus.
-void toggle_command(MenuItem* first, int command, int enable);
 // Makes every item with `command`, in this menu and all its submenus,
 // checkable, checked when `check` is nonzero and unchecked otherwise.
 void toggle_icheck(MenuItem* first, int command, int check);

@@ -39,13 +39,12 @@ void (*keep_marks_that_hold)() = nullptr;
 
 namespace {
 
-constexpr int SIZE_OFFSET = 100;
 constexpr int MARK_WIDTH = 1;
 constexpr const char* CANNOT_CHANGE = "Can not change to that directory.";
 constexpr const char* TOO_LONG = "The listing is too long to show; raise DirectoryLines.\n";
 
-// Bytes each panel's entries buffer holds, fixed when it was allocated.
-size_t capacity[2] = {0, 0};
+// Bytes of listing lines the panel's entries hold room for.
+size_t capacity(const Panel& panel) { return panel.entries.empty() ? 0 : panel.entries.size() - 1; }
 
 int side_column(const Panel& panel) { return panel.side * half_width(); }
 
@@ -54,23 +53,13 @@ Panel& other(const Panel& panel) { return &panel == &left ? right : left; }
 // The text after the last entry: the totals line or the drive count.
 char* footer_text(Panel& panel) { return entry_at(panel, panel.count); }
 
-void write_parent_entry(char* at) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char line[2 * ENTRY_LEN];
-  std::snprintf(line, sizeof line, "%-100s     <DIR> %4d/%02d/%02d %02d:%02d\n", "..", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-  std::memcpy(at, line, ENTRY_LEN);
-}
-
 void normal_attributes(WINDOW* window) { wattrset(window, use_colors ? COLOR_PAIR(PAIR_TEXT) : A_NORMAL); }
 
 // Loads the listing of the side's current directory (after entry 0) or its
 // drive list (from entry 0 on); returns the text's length, or -1 when it
 // did not fit.
 long receive_listing(Panel& panel, char* at, size_t room, uint16_t word) {
-  if (panel.remote) {
+  if (on_server(panel)) {
     write_word(word);
     if (word == M_DIR) send_string("");
     if (receive_string(at, room) != 0) return -1;
@@ -150,7 +139,7 @@ void restore_panel(Panel& panel, const Kept& kept) {
 
 // Moves the side's current directory to `path`; false when refused.
 bool enter_directory(Panel& panel, const char* path) {
-  if (!panel.remote) return change_dir(path, nullptr) == 1;
+  if (!on_server(panel)) return change_dir(path, nullptr) == 1;
   char answer[PATH_BUF];
   write_word(M_CD);
   send_string(path);
@@ -163,49 +152,37 @@ bool enter_directory(Panel& panel, const char* path) {
 
 int half_width() { return COLS / 2; }
 int page_rows() { return LINES - 8; }
-char* entry_at(Panel& panel, int index) { return panel.entries + index * ENTRY_LEN; }
-bool is_directory_entry(Panel& panel, int index) { return entry_at(panel, index)[105] == '<'; }
+char* entry_at(Panel& panel, int index) { return panel.entries.data() + index * LISTING_LINE; }
+bool is_directory_entry(Panel& panel, int index) { return is_dir_line(entry_at(panel, index)); }
 
 const char* cut_limit(const Panel& panel) {
   if (panel.cut == LISTING_WHOLE) return nullptr;
   return panel.cut == LISTING_FULL ? "DirectoryLines" : "server max ~510";
 }
 
-bool panel_shown(const Panel& panel) { return panel.window != nullptr && screen_started(); }
+bool panel_shown(const Panel& panel) { return panel_window(panel) != nullptr && screen_started(); }
 
-void inicializace_okna(Panel& panel, int side, int remote) {
+void inicializace_okna(Panel& panel, int side) {
   size_t lines = static_cast<size_t>(listing_lines()) + 2;
-  delete[] panel.entries;
-  delete[] panel.selected;
-  panel.entries = new char[lines * ENTRY_LEN + 1]();
-  panel.selected = new int[lines]();
-  capacity[side] = lines * ENTRY_LEN;
+  panel.entries.assign(lines * LISTING_LINE + 1, '\0');
+  panel.selected.assign(lines, 0);
   panel.path[0] = '\0';
   panel.count = 0;
-  panel.window = side == 0 ? pwinl : pwinr;
   panel.top = 0;
   panel.cursor = 0;
   panel.side = side;
-  panel.remote = remote;
   panel.cursor_shown = 0;
   vypis_titulek(panel);
   nacti_obsah_s_cestou(panel);
 }
 
 void resize_panel_buffers(Panel& panel) {
-  if (panel.entries == nullptr) return;
+  if (panel.entries.empty()) return;
   size_t lines = static_cast<size_t>(listing_lines()) + 2;
-  if (lines * ENTRY_LEN == capacity[panel.side]) return;
-  char* entries = new char[lines * ENTRY_LEN + 1]();
-  int* selected = new int[lines]();
-  size_t kept = std::min(lines * ENTRY_LEN, capacity[panel.side]);
-  std::memcpy(entries, panel.entries, kept);
-  std::memcpy(selected, panel.selected, kept / ENTRY_LEN * sizeof(int));
-  delete[] panel.entries;
-  delete[] panel.selected;
-  panel.entries = entries;
-  panel.selected = selected;
-  capacity[panel.side] = lines * ENTRY_LEN;
+  if (lines * LISTING_LINE == capacity(panel)) return;
+  panel.entries.resize(lines * LISTING_LINE + 1, '\0');
+  panel.entries.back() = '\0';  // a text cut by the shrinking still ends
+  panel.selected.resize(lines, 0);
   // The last line holds the footer text until the panel is read again.
   if (static_cast<size_t>(panel.count) + 1 > lines) {
     panel.count = static_cast<int>(lines) - 1;
@@ -219,7 +196,7 @@ void resize_panel_buffers(Panel& panel) {
 
 void nacti_obsah_s_cestou(Panel& panel) {
   char path[PATH_BUF + 1] = {};
-  if (panel.remote) {
+  if (on_server(panel)) {
     write_word(M_PWD);
     receive_string_or_exit(path, PATH_BUF);
   } else {
@@ -230,15 +207,14 @@ void nacti_obsah_s_cestou(Panel& panel) {
 
 void nacti_obsah(Panel& panel, char* path) {
   const Kept kept = keep_panel(panel, path);
-  size_t lines = capacity[panel.side] / ENTRY_LEN;
-  std::memset(panel.selected, 0, lines * sizeof(int));
-  size_t room = capacity[panel.side];
+  std::fill(panel.selected.begin(), panel.selected.end(), 0);
+  size_t room = capacity(panel);
   panel.names.clear();
   panel.marks.clear();
   panel.cut = LISTING_WHOLE;
   if (std::strcmp(path, DRIVE_LIST_MARKER) == 0) {
-    long length = receive_listing(panel, panel.entries, room - 16, M_DRV);
-    panel.count = length < 0 ? 0 : static_cast<int>(length / ENTRY_LEN);
+    long length = receive_listing(panel, panel.entries.data(), room - 16, M_DRV);
+    panel.count = length < 0 ? 0 : static_cast<int>(length / LISTING_LINE);
     std::snprintf(entry_at(panel, panel.count), 16, "%2d drives\n", panel.count);
   } else {
     size_t length = std::strlen(path);
@@ -250,9 +226,9 @@ void nacti_obsah(Panel& panel, char* path) {
       path[length] = '/';
       path[length + 1] = '\0';
     }
-    write_parent_entry(panel.entries);
+    format_parent_line(panel.entries.data(), std::time(nullptr));
     panel.count = 1;
-    if (!panel.remote) {
+    if (!on_server(panel)) {
       panel.names.assign(1, "..");
       panel.marks.assign(1, nullptr);
     }
@@ -264,12 +240,12 @@ void nacti_obsah(Panel& panel, char* path) {
       vypis_podpis(panel);
       return;
     }
-    long listed = receive_listing(panel, entry_at(panel, 1), room - ENTRY_LEN, M_DIR);
+    long listed = receive_listing(panel, entry_at(panel, 1), room - LISTING_LINE, M_DIR);
     if (listed < 0) {
       std::strcpy(footer_text(panel), TOO_LONG);
     } else {
-      panel.count += static_cast<int>(listed / ENTRY_LEN);
-      panel.cut = listing_cut(panel.count - 1, panel.remote != 0);
+      panel.count += static_cast<int>(listed / LISTING_LINE);
+      panel.cut = listing_cut(panel.count - 1, on_server(panel));
     }
     if (panel.names.size() != static_cast<size_t>(panel.count)) panel.names.clear();
     if (panel.marks.size() != static_cast<size_t>(panel.count)) panel.marks.clear();
@@ -316,7 +292,7 @@ void vypis_cestu(Panel& panel) {
 
 void prekresli_radek(Panel& panel, int row) {
   if (!panel_shown(panel)) return;
-  WINDOW* window = panel.window;
+  WINDOW* window = panel_window(panel);
   int half = half_width();
   int index = panel.top + row;
   normal_attributes(window);
@@ -343,8 +319,8 @@ void prekresli_radek(Panel& panel, int row) {
   std::string columns;
   const char* kind = static_cast<size_t>(index) < panel.marks.size() ? panel.marks[index] : nullptr;
   if (vypisovat_delku) columns += shown_size_field(entry, kind) + " ";
-  if (vypisovat_datum) columns += std::string(entry + DATE_OFFSET, 10) + " ";
-  if (vypisovat_cas) columns += std::string(entry + DATE_OFFSET + 11, 5);
+  if (vypisovat_datum) columns += std::string(entry + DATE_OFFSET, DATE_FIELD) + " ";
+  if (vypisovat_cas) columns += std::string(entry + TIME_OFFSET, TIME_FIELD);
   // The first column keeps a blank from the name, as the right-aligned size
   // field does on its own; a date or time alone would touch the name.
   if (!columns.empty() && columns[0] != ' ') {
@@ -435,7 +411,7 @@ const char* vyjisti_jmeno(Panel& panel, int index) {
 bool same_name(const char* a, const char* b) { return same_name(std::string(a), std::string(b)); }
 
 std::string twin_row_reason(Panel& panel, int index) {
-  if (!panel.remote) return {};
+  if (!on_server(panel)) return {};
   std::string name = vyjisti_jmeno(panel, index);
   for (int i = 1; i < panel.count; ++i) {
     if (i != index && same_name(vyjisti_jmeno(panel, i), name.c_str()))

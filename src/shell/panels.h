@@ -9,22 +9,23 @@
 #include <vector>
 
 #include "config/global.h"
+#include "files/listing_line.h"
 
 namespace mirvo {
 
-constexpr int ENTRY_LEN = 128;  // one listing line: name 0-99, size 100-109, date, time, newline
 constexpr const char* DRIVE_LIST_MARKER = "List of installed logical drives";
 
 struct Panel {
-  char* entries = nullptr;  // (DirectoryLines + 2) entries of ENTRY_LEN; the footer text follows the last
-  int count = 0;            // entries, ".." included
-  int* selected = nullptr;  // nonzero = entry selected
+  // (DirectoryLines + 2) listing lines and a zero byte, sized when the
+  // panel was made or last resized; the footer text follows the last entry.
+  // Empty before the panel is made.
+  std::vector<char> entries;
+  int count = 0;              // entries, ".." included
+  std::vector<int> selected;  // one per line of `entries`; nonzero = entry selected
   char path[PATH_BUF] = {}; // ends in "/", or DRIVE_LIST_MARKER
-  WINDOW* window = nullptr;
   int top = 0;              // entry shown in the window's first row
   int cursor = 0;           // entry under the cursor
-  int side = 0;             // 0 left half, 1 right half
-  int remote = 0;           // 0 this computer, 1 the server
+  int side = 0;             // 0 left half, this computer; 1 right half, the server
   int cursor_shown = 0;     // the cursor bar is drawn
   // This computer's panel: each entry's whole name, ".." first, since a
   // listing line pads names with blanks and cuts them at 99 characters.
@@ -42,18 +43,24 @@ extern int aktivni;   // side of the active panel
 extern WINDOW* pwinl; // left panel window
 extern WINDOW* pwinr; // right panel window
 
+// True for the server's panel: the right half (side 1) shows the server.
+inline bool on_server(const Panel& panel) { return panel.side == 1; }
+// The window the panel draws in: pwinl or pwinr by its side; null while the
+// terminal is too small for the frame.
+inline WINDOW* panel_window(const Panel& panel) { return panel.side == 0 ? pwinl : pwinr; }
+
 // Screen geometry, recomputed from the terminal's size on every call.
 int half_width();  // COLS / 2
 int page_rows();   // LINES - 8: rows of a panel window
 
-// The entry at `index` of `panel` (ENTRY_LEN characters).
+// The entry at `index` of `panel` (one listing line).
 char* entry_at(Panel& panel, int index);
-// True when the entry at `index` is a directory (its character 105 is "<").
+// True when the entry at `index` is a directory (is_dir_line).
 bool is_directory_entry(Panel& panel, int index);
 
 // Allocates the panel's buffers for the current DirectoryLines, sets its
-// fields, writes its title and loads the side's current directory.
-void inicializace_okna(Panel& panel, int side, int remote);
+// fields for `side`, writes its title and loads the side's current directory.
+void inicializace_okna(Panel& panel, int side);
 // Gives the panel's buffers room for the DirectoryLines now in force,
 // keeping what they hold as far as it fits; the caller then reads the
 // panel again.

@@ -37,7 +37,6 @@ constexpr auto DRAW_EVERY = std::chrono::milliseconds(200);
 constexpr auto KEYS_EVERY = std::chrono::milliseconds(100);
 // Before this much time has crossed, a rate would be mostly noise.
 constexpr double SHORTEST_MEASURE_S = 0.3;
-constexpr int SIZE_OFFSET = 100;  // the size field of a listing line
 
 const char* const STOP_HINT = "Escape or Ctrl-C: stop";
 
@@ -204,7 +203,7 @@ void open_box() {
 WINDOW* key_window() {
   if (pwincent != nullptr) return pwincent;
   Panel& panel = aktivni == 0 ? left : right;
-  return panel.window != nullptr ? panel.window : stdscr;
+  return panel_window(panel) != nullptr ? panel_window(panel) : stdscr;
 }
 
 void stop_now() {
@@ -338,14 +337,14 @@ EntryPlan plan_entry(Panel& panel, int index) {
   if (!is_directory_entry(panel, index)) {
     plan.files = 1;
     struct stat st;
-    if (!panel.remote && stat(name, &st) == 0)
+    if (!on_server(panel) && stat(name, &st) == 0)
       plan.bytes = static_cast<uint64_t>(st.st_size);
     else
       plan.bytes = static_cast<uint64_t>(std::max<long double>(size_field_value(entry_at(panel, index) + SIZE_OFFSET), 0));
     return plan;
   }
   if (!_send_subdir) return plan;  // a folder is not sent then
-  if (panel.remote) {
+  if (on_server(panel)) {
     plan.known = false;
     return plan;
   }

@@ -103,7 +103,7 @@ void erase_last() {
 // The key already waiting behind this one, or ERR: Alt+character arrives
 // as Escape and the character at once.
 int key_behind(Panel& panel) {
-  WINDOW* window = panel.window != nullptr ? panel.window : stdscr;
+  WINDOW* window = panel_window(panel) != nullptr ? panel_window(panel) : stdscr;
   wtimeout(window, 0);
   return wgetch(window);
 }

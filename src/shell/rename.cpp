@@ -136,7 +136,7 @@ void rename_in_panel(Panel& panel) {
   std::string old;
   char to[PATH_BUF];
   if (!new_name_for(panel, "Rename", "rename", "Rename", "Rename", "to", &index, &old, to) || old == to) return;
-  bool done = panel.remote ? rename_there(old, to) : rename_here(old, to);
+  bool done = on_server(panel) ? rename_there(old, to) : rename_here(old, to);
   if (!done) {
     reload_keeping_cursor(panel);
     return;
@@ -152,7 +152,7 @@ void copy_under_new_name(Panel& panel) {
   if (!new_name_for(panel, "Copy under a new name", "copy", "Copy as", "Copy", "to the other panel as", &index, &old,
                     to))
     return;
-  Panel& other = panel.remote ? left : right;
+  Panel& other = on_server(panel) ? left : right;
   int there = find_entry(other, to);
   // A folder would be merged into what is there, or an entry replaced by one.
   if (there >= 0 && (is_directory_entry(other, there) || is_directory_entry(panel, index))) {
@@ -160,7 +160,7 @@ void copy_under_new_name(Panel& panel) {
     return;
   }
   copy_name = to;
-  process_entries(panel, kopirovat_jako);
+  process_entries(panel, EntryVerb::COPY_AS);
   obnov_opacne(panel);
   cursor_onto(other, to);
 }

@@ -83,7 +83,6 @@ void drop_windows() {
     if (*window != nullptr) delwin(*window);
     *window = nullptr;
   }
-  left.window = right.window = nullptr;
 }
 
 WINDOW* make_window(int column, PANEL** panel) {
@@ -118,16 +117,15 @@ void lay_out() {
   // Under any box that is open while the size changes.
   bottom_panel(ppanr);
   bottom_panel(ppanl);
-  left.window = pwinl;
-  right.window = pwinr;
   for (Panel* panel : {&left, &right})
-    if (panel->entries != nullptr) redraw_panel(*panel);
-  if (left.entries != nullptr && right.entries != nullptr) aktivizuj(aktivni);
+    if (!panel->entries.empty()) redraw_panel(*panel);
+  if (!left.entries.empty() && !right.entries.empty()) aktivizuj(aktivni);
   show_quick_search();
   update_screen(true);
 }
 
-// Shows or hides the bar, as every movement starts and ends.
+// Hides the bar: every movement starts so, and move_cursor shows it again
+// where the movement left the cursor.
 void hide(Panel& panel) { kurzor(panel, 0); }
 
 void cursor_up(Panel& panel) {
@@ -136,9 +134,9 @@ void cursor_up(Panel& panel) {
   --panel.cursor;
   if (panel.cursor < panel.top) {
     if (smoothscroll && panel_shown(panel)) {
-      scrollok(panel.window, TRUE);
-      wscrl(panel.window, -1);
-      scrollok(panel.window, FALSE);
+      scrollok(panel_window(panel), TRUE);
+      wscrl(panel_window(panel), -1);
+      scrollok(panel_window(panel), FALSE);
       --panel.top;
       prekresli_radek(panel, 0);
     } else {
@@ -154,9 +152,9 @@ void cursor_down(Panel& panel) {
   ++panel.cursor;
   if (panel.cursor > panel.top + page_rows() - 1) {
     if (smoothscroll && panel_shown(panel)) {
-      scrollok(panel.window, TRUE);
-      wscrl(panel.window, 1);
-      scrollok(panel.window, FALSE);
+      scrollok(panel_window(panel), TRUE);
+      wscrl(panel_window(panel), 1);
+      scrollok(panel_window(panel), FALSE);
       ++panel.top;
       prekresli_radek(panel, page_rows() - 1);
     } else {
@@ -266,35 +264,9 @@ void leave(uint16_t word) {
   quit = true;
 }
 
-void act(int key) {
-  Panel& panel = active();
-  if (key == KEY_RESIZE) return lay_out();
-  if (key == KEY_CTRL_C) errexit("MirvoShell interrupted by user.");
-  if (key == KEY_F(10)) return leave(M_LQUIT);
-  if (key == shift_f10_key()) return leave(M_QUIT);
-  if (!panel_shown(panel)) return;  // nothing to act on while the frame is not shown
-  // First of the panel's keys: while a search is on, Backspace and the
-  // printable keys edit it.
-  if (quick_search_key(panel, key)) return;
-  if (move_cursor(panel, key)) return;
-  // Shift+F5 and Shift+F6 arrive as the terminal numbers its shifted keys.
-  if (key == shift_f_key(5)) return copy_under_new_name(panel);
-  if (key == shift_f_key(6)) return rename_in_panel(panel);
-  int chosen = 0;
+// The selection keys; false for any other key.
+bool selection_key(Panel& panel, int key) {
   switch (key) {
-    case KEY_TAB:
-      aktivizuj(1 - aktivni);
-      break;
-    case KEY_LINE_FEED:
-    case KEY_RETURN:
-    case KEY_ENTER:
-      if (panel.count > 0 && is_directory_entry(panel, panel.cursor)) zmenit_adresar(panel);
-      break;
-    case KEY_BACKSPACE:
-    case KEY_DEL:
-    case CTRL_H:
-      go_up(panel);
-      break;
     case KEY_IC:
     case KEY_SF:  // Shift+Down
       toggle_under_cursor(panel);
@@ -313,6 +285,80 @@ void act(int key) {
     case '*':
     case KEY_PAD_STAR:
       select_all(panel, -1);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+// The file commands, F3 to F8; false for any other key.
+bool file_command_key(Panel& panel, int key) {
+  switch (key) {
+    // The viewer and an external program take the whole terminal: the
+    // screen is laid out anew after them.
+    case KEY_F(3):
+      view_file(panel);
+      lay_out();
+      break;
+    case KEY_F(4):
+      edit_file(panel);
+      lay_out();
+      break;
+    case KEY_F(5):
+      process_entries(panel, EntryVerb::COPY);
+      obnov_opacne(panel);
+      break;
+    case KEY_F(6):
+      process_entries(panel, EntryVerb::MOVE);
+      reload_both_from_paths();
+      break;
+    case KEY_F(7):
+      make_directory(panel);
+      break;
+    case KEY_F(8):
+    case KEY_DC:
+      // Only a plain Yes deletes: a box that could not be shown answers 0.
+      if (MessageBox("Delete file(s)?", mb_type(MB_SET_YESNO, 2)) == MB_YES) {
+        process_entries(panel, EntryVerb::DELETE);
+        reload_keeping_selection(panel);
+      }
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+void act(int key) {
+  Panel& panel = active();
+  if (key == KEY_RESIZE) return lay_out();
+  if (key == KEY_CTRL_C) errexit("MirvoShell interrupted by user.");
+  if (key == KEY_F(10)) return leave(M_LQUIT);
+  if (key == shift_f10_key()) return leave(M_QUIT);
+  if (!panel_shown(panel)) return;  // nothing to act on while the frame is not shown
+  // First of the panel's keys: while a search is on, Backspace and the
+  // printable keys edit it.
+  if (quick_search_key(panel, key)) return;
+  if (move_cursor(panel, key)) return;
+  // Shift+F5 and Shift+F6 arrive as the terminal numbers its shifted keys.
+  if (key == shift_f_key(5)) return copy_under_new_name(panel);
+  if (key == shift_f_key(6)) return rename_in_panel(panel);
+  if (selection_key(panel, key) || file_command_key(panel, key)) return;
+  int chosen = 0;
+  switch (key) {
+    case KEY_TAB:
+      aktivizuj(1 - aktivni);
+      break;
+    case KEY_LINE_FEED:
+    case KEY_RETURN:
+    case KEY_ENTER:
+      if (panel.count > 0 && is_directory_entry(panel, panel.cursor)) zmenit_adresar(panel);
+      break;
+    case KEY_BACKSPACE:
+    case KEY_DEL:
+    case CTRL_H:
+      go_up(panel);
       break;
     case '/':
     case KEY_PAD_SLASH:
@@ -343,35 +389,6 @@ void act(int key) {
       nacti_obsah_s_cestou(left);
       nacti_obsah_s_cestou(right);
       lay_out();
-      break;
-    // The viewer and an external program take the whole terminal: the
-    // screen is laid out anew after them.
-    case KEY_F(3):
-      view_file(panel);
-      lay_out();
-      break;
-    case KEY_F(4):
-      edit_file(panel);
-      lay_out();
-      break;
-    case KEY_F(5):
-      process_entries(panel, kopirovat);
-      obnov_opacne(panel);
-      break;
-    case KEY_F(6):
-      process_entries(panel, presouvat);
-      reload_both_from_paths();
-      break;
-    case KEY_F(7):
-      make_directory(panel);
-      break;
-    case KEY_F(8):
-    case KEY_DC:
-      // Only a plain Yes deletes: a box that could not be shown answers 0.
-      if (MessageBox("Delete file(s)?", mb_type(MB_SET_YESNO, 2)) == MB_YES) {
-        process_entries(panel, mazat);
-        reload_keeping_selection(panel);
-      }
       break;
     case KEY_F(9):
       chosen = interakce_menu();
@@ -414,7 +431,7 @@ int next_key(int* failed_reads) {
   }
   if (user_break()) errexit(break_message("MirvoShell").c_str());
   update_screen();
-  WINDOW* window = active().window != nullptr ? active().window : stdscr;
+  WINDOW* window = panel_window(active()) != nullptr ? panel_window(active()) : stdscr;
   wtimeout(window, KEY_WAIT_MS);
   auto asked = std::chrono::steady_clock::now();
   int key = wgetch(window);
@@ -441,8 +458,8 @@ void do_shell() {
   quit = false;
   aktivni = 0;
   lay_out();
-  inicializace_okna(left, 0, 0);
-  inicializace_okna(right, 1, 1);
+  inicializace_okna(left, 0);
+  inicializace_okna(right, 1);
   aktivizuj(0);
   int failed_reads = 0;
   while (!quit) {

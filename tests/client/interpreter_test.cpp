@@ -72,8 +72,9 @@ TEST_F(InterpreterTest, LocalCommandsReachRealEntries) {
       << out;
   EXPECT_EQ(read_file(dir_ / "Work/New.txt"), "old");
   EXPECT_TRUE(path_exists(dir_ / "Work/Made"));
-  // The listings show the names in the case mode in force (none set: as stored).
-  EXPECT_NE(out.find("New.txt      "), std::string::npos) << out;
+  // The listings show the names as CaseSensitive off has them: in lower case.
+  EXPECT_NE(out.find("\nnew.txt      "), std::string::npos) << out;
+  EXPECT_EQ(out.find("New.txt      "), std::string::npos) << out;
   EXPECT_NE(out.find("/                   "), std::string::npos) << out;
 }
 

@@ -68,7 +68,6 @@ class TempDirTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     reset_settings();
-    dir_scan_lower_case = 0;  // names as stored, as at a program's start
     char pattern[] = "/tmp/mirvo_files_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;

@@ -66,6 +66,24 @@ TEST(ListingLine, FieldsForEachKindAndSize) {
   }
 }
 
+// The ".." line every folder's listing starts with is a directory dated
+// now, read back by the same fields as any other line.
+TEST(ListingLine, ParentLineIsADirectoryDatedNow) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const time_t now = utc(2030, 1, 2, 3, 4);
+  char out[LISTING_LINE + 1];
+  std::memset(out, 'X', sizeof out);
+  format_parent_line(out, now);
+  EXPECT_EQ(out[LISTING_LINE], 'X') << "wrote past the line";
+  std::string line(out, LISTING_LINE);
+  EXPECT_EQ(line, expected_line("..", "<DIR>", now));
+  EXPECT_TRUE(is_dir_line(out));
+  EXPECT_EQ(real_delka_jmena(out, 0), 2);
+  EXPECT_EQ(std::string(out + DATE_OFFSET, STAMP), "2030/01/02 03:04");
+  EXPECT_EQ(std::string(out + TIME_OFFSET, TIME_FIELD), "03:04");
+}
+
 // listed_name gives what a listing line of the name shows, as the reader
 // of a line finds it.
 TEST(ListingLine, ListedNameIsWhatTheLineShows) {
@@ -224,7 +242,6 @@ TEST_F(ListDir, CaseInsensitiveShowsLowerCaseButReadsTheRealEntry) {
   make_dir("Docs");
   make_file("Docs/Note.MD", 7, utc(2006, 6, 6, 6, 6));
   _case_sensitive = 0;
-  set_scan_case(0);
   std::vector<std::string> lines = listing_lines_of(list("*.txt").c_str());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], expected_line("readme.txt", "3000", utc(2005, 5, 5, 5, 5)));
@@ -234,7 +251,6 @@ TEST_F(ListDir, CaseInsensitiveShowsLowerCaseButReadsTheRealEntry) {
   EXPECT_EQ(lines[0], expected_line("note.md", "7", utc(2006, 6, 6, 6, 6)));
 
   _case_sensitive = 1;
-  set_scan_case(1);
   EXPECT_TRUE(listing_lines_of(list("*.txt").c_str()).empty());
   lines = listing_lines_of(list("*.TXT").c_str());
   ASSERT_EQ(lines.size(), 1u);

@@ -80,6 +80,22 @@ TEST(Match, CaseRuleFollowsTheSettingButSetsDoNot) {
   check_table(cases, std::size(cases));
 }
 
+// A map keyed by case_key holds one entry for names same_name finds alike,
+// under either setting; bytes above 127 never fold.
+TEST(Match, CaseKeyAgreesWithSameName) {
+  const char* names[] = {"Readme.TXT", "readme.txt", "README.txt", "readme.tx", "\xC4b", "\xE4b", "\xC4B", "a[Z]", "A[z]"};
+  for (int sensitive : {0, 1}) {
+    _case_sensitive = sensitive;
+    for (const char* a : names)
+      for (const char* b : names)
+        EXPECT_EQ(case_key(a) == case_key(b), same_name(a, b)) << a << " / " << b << " sensitive " << sensitive;
+  }
+  _case_sensitive = 0;
+  EXPECT_EQ(case_key("MiXeD.Txt"), "mixed.txt");
+  _case_sensitive = 1;
+  EXPECT_EQ(case_key("MiXeD.Txt"), "MiXeD.Txt");
+}
+
 TEST(Match, Sets) {
   const MatchCase cases[] = {
       {"[z-a]x", "mx", 1, WM_MATCH},

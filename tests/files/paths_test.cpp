@@ -99,5 +99,31 @@ TEST_F(Paths, ChangeDir) {
   }
 }
 
+// ComeBack returns to the folder it was made in, even when that folder was
+// renamed meanwhile, once: a second back() and the destructor stay put.
+TEST_F(Paths, ComeBackReturnsOnceToTheFolderItWasMadeIn) {
+  make_dir("Work");
+  make_dir("Other");
+  ASSERT_EQ(chdir("Work"), 0);
+  char now[PATH_BUF];
+  {
+    ComeBack here;
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    ASSERT_EQ(rename("Work", "Renamed"), 0);
+    ASSERT_EQ(chdir("Other"), 0);
+    EXPECT_TRUE(here.back());
+    EXPECT_EQ(std::string(get_cwd(now, sizeof now)), root_ + "/Renamed");
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    EXPECT_FALSE(here.back());
+    EXPECT_EQ(std::string(get_cwd(now, sizeof now)), root_);
+  }
+  EXPECT_EQ(std::string(get_cwd(now, sizeof now)), root_);
+  {
+    ComeBack here;
+    ASSERT_EQ(chdir("Other"), 0);
+  }
+  EXPECT_EQ(std::string(get_cwd(now, sizeof now)), root_);
+}
+
 }  // namespace
 }  // namespace mirvo

@@ -53,7 +53,6 @@ TEST_F(Scan, YieldsShownAndRealNamesAndSkipsOnlyDots) {
   };
   for (const auto& c : cases) {
     _case_sensitive = c.case_sensitive;
-    set_scan_case(c.case_sensitive);
     EXPECT_EQ(scan_all("Sub"), c.expected);
     EXPECT_EQ(scan_all("Sub/"), c.expected);
   }
@@ -61,12 +60,13 @@ TEST_F(Scan, YieldsShownAndRealNamesAndSkipsOnlyDots) {
   EXPECT_EQ(scan_all("sub").size(), 3u);  // the directory may be given as shown
 }
 
-TEST_F(Scan, NamesKeepTheirStoredCaseUntilTheModeIsSet) {
+TEST_F(Scan, NamesFollowCaseSensitiveAtEachScan) {
   make_file("MiXed", 1);
-  _case_sensitive = 0;
   EXPECT_EQ(scan_all(".")[0].name, "MiXed");
-  set_scan_case(0);
+  _case_sensitive = 0;
   EXPECT_EQ(scan_all(".")[0].name, "mixed");
+  _case_sensitive = 1;
+  EXPECT_EQ(scan_all(".")[0].name, "MiXed");
 }
 
 TEST_F(Scan, CannotOpenWhatIsNoDirectory) {

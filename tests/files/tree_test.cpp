@@ -144,7 +144,7 @@ TEST_F(TreeTest, WalkNamesAFolderItCannotOpenFailsAndGoesOn) {
 TEST_F(TreeTest, WalkShowsNamesInTheScanCaseAndKeepsRealPaths) {
   make_dir("Top");
   make_file("Top/ReadMe.TXT", 1);
-  set_scan_case(0);  // CaseSensitive off: names shown in lower case
+  _case_sensitive = 0;  // names shown in lower case
   reports.clear();
   EXPECT_EQ(walk_tree("top", "Top", record), 0);
   ASSERT_EQ(reports.size(), 2u);
@@ -213,7 +213,6 @@ TEST_F(TreeTest, DeleteReachesRealNamesWithCaseSensitiveOff) {
   make_dir("Docs");
   make_file("Docs/Notes.TXT", 1);
   _case_sensitive = 0;
-  set_scan_case(0);
   EXPECT_EQ(delete_files("docs/notes.txt"), 0);
   EXPECT_TRUE(gone("Docs/Notes.TXT"));
 }

@@ -63,13 +63,5 @@ TEST(Buffers, ResizeKeepsContentsAndATerminatedText) {
   EXPECT_EQ(dir_buffer[0], 'a');
 }
 
-TEST(Buffers, ScanCaseModeFollowsCaseSensitive) {
-  EXPECT_EQ(dir_scan_lower_case, 0);
-  set_scan_case(0);
-  EXPECT_EQ(dir_scan_lower_case, 1);
-  set_scan_case(1);
-  EXPECT_EQ(dir_scan_lower_case, 0);
-}
-
 }  // namespace
 }  // namespace mirvo

@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "config/global.h"
+#include "files/listing_line.h"
 #include "files/match.h"
+#include "files/outcome.h"
+#include "files/remote.h"
 #include "files/tree.h"
+#include "../support/peer.h"
 #include "../support/process.h"
 
 namespace mirvo::testing {
@@ -38,11 +42,11 @@ struct TemplateCase {
 };
 void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.name; }
 
-class LiteralTemplate : public ::testing::TestWithParam<TemplateCase> {};
+class ExactTemplate : public ::testing::TestWithParam<TemplateCase> {};
 
-TEST_P(LiteralTemplate, EscapesWhatATemplateReadsAsWildcards) {
+TEST_P(ExactTemplate, EscapesWhatATemplateReadsAsWildcards) {
   const TemplateCase& c = GetParam();
-  std::string t = literal_template(c.name);
+  std::string t = exact_template(c.name);
   EXPECT_EQ(t, c.expected);
   // The template fits the name itself and nothing else tried here.
   std::string own = c.name;
@@ -55,7 +59,7 @@ TEST_P(LiteralTemplate, EscapesWhatATemplateReadsAsWildcards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, LiteralTemplate,
+    Names, ExactTemplate,
     ::testing::Values(TemplateCase{"plain.txt", "plain.txt"}, TemplateCase{"*", "\\*"},
                       TemplateCase{"?", "\\?"}, TemplateCase{"[x]", "\\[x]"}, TemplateCase{"a?b*", "a\\?b\\*"},
                       TemplateCase{"back\\slash", "back\\\\slash"}, TemplateCase{"[!a]", "\\[!a]"},
@@ -78,13 +82,13 @@ class InFolder : public ::testing::Test {
 
 TEST_F(InFolder, DeletingTheEntryNamedStarLeavesTheOthers) {
   make({"*", "a", "b"});
-  EXPECT_EQ(delete_files(literal_template("*").c_str()), 0);
+  EXPECT_EQ(delete_files(exact_template("*").c_str()), 0);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a", "b"}));
 }
 
 TEST_F(InFolder, DeletingABracketNameLeavesTheFileItWouldMatch) {
   make({"[x]", "x", "q?", "qq", "w\\", "w"});
-  for (const char* name : {"[x]", "q?", "w\\"}) EXPECT_EQ(delete_files(literal_template(name).c_str()), 0);
+  for (const char* name : {"[x]", "q?", "w\\"}) EXPECT_EQ(delete_files(exact_template(name).c_str()), 0);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"x", "qq", "w"}));
 }
 
@@ -92,9 +96,51 @@ TEST_F(InFolder, ANameLikeADrivePathStaysInThisFolder) {
   ASSERT_EQ(mkdir((dir_ + "/c:").c_str(), 0777), 0);
   write_file(dir_ + "/c:/keep", "kept");
   make({"c:*"});
-  EXPECT_EQ(delete_files(literal_template("c:*").c_str()), 0);
+  EXPECT_EQ(delete_files(exact_template("c:*").c_str()), 0);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"c:"}));
   EXPECT_EQ(read_file(dir_ + "/c:/keep"), "kept");
+}
+
+// Deleting the server's entry gives the usual results whatever word the
+// server answers: 0 for 0, and for a failure a negative result (its word
+// read signed where it is one) and the entry recorded as missed.
+TEST(ServerDelete, TheServersAnswerBecomesTheUsualResult) {
+  struct {
+    uint16_t answer;
+    int result;
+  } cases[] = {{0, 0}, {0xFFFF, -1}, {0xFFFE, -2}, {7, -1}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    Process server = fork_peer(dir / "cable", 'b', 0, dir / "server.out", [&] {
+      PEER_CHECK(read_word() == M_DIR);  // the server's own listing of exactly the name
+      char text[PATH_BUF];
+      PEER_CHECK(receive_string(text, sizeof text) == 0 && std::string(text) == "victim");
+      char line[LISTING_LINE + 1] = {};
+      format_listing_line(line, "victim", EntryDetails{ENTRY_FILE, 5, 0}, 0);
+      send_string(line);
+      PEER_CHECK(read_word() == M_DEL);
+      PEER_CHECK(receive_string(text, sizeof text) == 0 && std::string(text) == "victim");
+      write_word(c.answer);
+      return 0;
+    });
+    Process client = fork_peer(dir / "cable", 'a', 1, dir / "client.out", [&] {
+      Panel panel;
+      panel.side = 1;
+      panel.entries.assign(3 * LISTING_LINE + 1, '\0');
+      panel.selected.assign(3, 0);
+      format_parent_line(panel.entries.data(), 0);
+      format_listing_line(panel.entries.data() + LISTING_LINE, "victim", EntryDetails{ENTRY_FILE, 5, 0}, 0);
+      panel.count = 2;
+      outcome_reset();
+      int result = mazat(panel, 1);
+      std::printf("result %d, %zu missed\n", result, outcome_misses().size());
+      PEER_CHECK(result == c.result);
+      PEER_CHECK(outcome_misses().size() == (c.answer == 0 ? 0u : 1u));
+      return 0;
+    });
+    EXPECT_EQ(wait_for(client, 30), 0) << c.answer << "\n" << client.output() << server.output();
+    EXPECT_EQ(wait_for(server, 30), 0) << c.answer << "\n" << server.output();
+  }
 }
 
 // A viewer that records how many arguments it got and each of them.

@@ -191,35 +191,26 @@ INSTANTIATE_TEST_SUITE_P(Shell, MenuSteps,
                                            StepCase{"Set options", 1, 3, 0}, StepCase{"Set options", 3, 4, 1},
                                            StepCase{"Dir listing", 2, 0, 1}));
 
+// Items are disabled here by hand: the menu itself disables none, but its
+// moves and drawing keep to the flag.
 TEST_F(ShellMenu, DisabledItemsAreSkippedAndNoneEnabledStaysPut) {
-  toggle_command(pmenu, MC_SORTING, 0);
+  auto enable = [&](const char* text, bool on) {
+    MenuItem* item = find(pmenu, text);
+    item->flags = static_cast<uint8_t>(on ? item->flags | MI_ENABLED : item->flags & ~MI_ENABLED);
+  };
+  enable("List sorting", false);
   EXPECT_EQ(find_menu_next(pmenu, 0, 9), 4);
   EXPECT_EQ(find_menu_prev(pmenu, 4, 9), 0);
-  toggle_command(pmenu, MC_SORTING, 1);
+  enable("List sorting", true);
   EXPECT_EQ(find_menu_next(pmenu, 0, 9), 2);
 
   MenuItem* listing = submenu("Dir listing");
-  for (int command : {MC_SIZE, MC_DATE, MC_TIME}) toggle_command(pmenu, command, 0);
+  for (const char* text : {"Size", "Date", "Time"}) enable(text, false);
   EXPECT_EQ(find_menu_next(listing, 1, 3), 1);
   EXPECT_EQ(find_menu_prev(listing, 1, 3), 1);
-  toggle_command(pmenu, MC_TIME, 1);
+  enable("Time", true);
   EXPECT_EQ(find_menu_next(listing, 2, 3), 2);  // only itself is enabled
   EXPECT_EQ(find_menu_prev(listing, 0, 3), 2);
-}
-
-TEST_F(ShellMenu, ToggleCommandReachesSubmenusAndNeverEnablesASeparator) {
-  toggle_command(pmenu, MC_REVERSE, 0);
-  EXPECT_EQ(find(pmenu, "Reverse")->flags & MI_ENABLED, 0);
-  EXPECT_NE(find(pmenu, "by Name")->flags & MI_ENABLED, 0);
-  // Command 0 is both "Back to MirvoShell" and every separator.
-  toggle_command(pmenu, MC_BACK, 0);
-  EXPECT_EQ(find(pmenu, "Back to MirvoShell")->flags & MI_ENABLED, 0);
-  toggle_command(pmenu, MC_BACK, 1);
-  EXPECT_NE(find(pmenu, "Back to MirvoShell")->flags & MI_ENABLED, 0);
-  for (MenuItem* item = pmenu; item != nullptr; item = item->next)
-    if (item->flags & MI_SEPARATOR) {
-      EXPECT_EQ(item->flags, MI_SEPARATOR);
-    }
 }
 
 TEST_F(ShellMenu, CheckMarksAreSetClearedAndReadDepthFirst) {

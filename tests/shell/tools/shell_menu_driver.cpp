@@ -39,6 +39,15 @@ std::string settings_text() {
          "\nEditor=" + path_to_editor + "\nTempDir=" + path_to_temp + "\n";
 }
 
+// Disables every item but a separator that carries `command`, in this menu
+// and its submenus: the menu disables none itself, yet draws and skips them.
+void disable(mirvo::MenuItem* first, int command) {
+  for (mirvo::MenuItem* item = first; item != nullptr; item = item->next) {
+    if (item->command == command && !(item->flags & mirvo::MI_SEPARATOR)) item->flags &= ~mirvo::MI_ENABLED;
+    disable(item->submenu, command);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +59,7 @@ int main(int argc, char** argv) {
     backdrop();
     init_menu();
     marks_from_settings(pmenu);
-    for (int i = 4; i < argc - 1; ++i) toggle_command(pmenu, std::atoi(argv[i]), 0);
+    for (int i = 4; i < argc - 1; ++i) disable(pmenu, std::atoi(argv[i]));
     int result = show_menu(pmenu, std::atoi(argv[2]), std::atoi(argv[3]));
     write_result(argv[argc - 1], "result=" + std::to_string(result) + "\n");
     konec_menu();
