@@ -71,7 +71,7 @@ Watch w;
 // The path as it goes on the wire: lower case while CaseSensitive is off.
 std::string shown(const std::string& path) {
   std::string text = path;
-  if (dir_scan_lower_case) to_lower_case(text.data());
+  if (!_case_sensitive) to_lower_case(text.data());
   return text;
 }
 
