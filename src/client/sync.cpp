@@ -262,7 +262,7 @@ void put_folder(const std::string& rel, const std::string& dir, const char* patt
     std::string path = rel + e.name;
     if (!decide(path, e, other == there.end() ? nullptr : &other->second, known, cut)) continue;
     sending = true;
-    count_sent(path, send_1_file(path.c_str(), e.real_path.c_str(), e.details));
+    count_sent(path, send_1_file("*", path.c_str(), e.real_path.c_str(), e.details));
   }
   if (sending) write_word(M_ENDPUT);
   if (!_send_subdir) return;
@@ -277,7 +277,7 @@ void put_folder(const std::string& rel, const std::string& dir, const char* patt
     if (below == MISSING) {
       if (run.dry) {
         std::printf("Would make folder %s on the server\n", shown(path).c_str());
-      } else if (send_1_file(path.c_str(), e.real_path.c_str(), e.details) != 0) {
+      } else if (send_1_file("*", path.c_str(), e.real_path.c_str(), e.details) != 0) {
         ++run.failed;  // said by the making
         continue;
       }
@@ -429,7 +429,6 @@ int sync_files(const char* arg) {
   _default_overwrite = 1;
   if (run.put) {
     begin_send_sequence();
-    std::strcpy(g_mask, "*");  // the names are chosen here
     std::string local = std::strcmp(dir, "./") == 0 ? "" : dir;
     put_folder("", local, pattern, LISTED);
   } else {

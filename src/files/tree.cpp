@@ -33,7 +33,6 @@
 
 namespace mirvo {
 
-char g_mask[PATH_BUF];
 int (*shell_q_overwrite)(const char* path) = nullptr;
 
 namespace {
@@ -93,8 +92,8 @@ struct Visited {
 // Walks below the directory `path`. An entry that cannot be reported (its
 // path too long to cross, its directory unreadable) is named, sets `failed`
 // and is passed over; a nonzero report ends the walk with that result.
-int walk_below(const char* path, const char* real_path, WalkReport report, std::vector<Visited>& inside,
-               bool& failed) {
+int walk_below(const char* path, const char* real_path, WalkReport report, void* context,
+               std::vector<Visited>& inside, bool& failed) {
   struct stat st;
   auto scan = std::make_unique<DirScan>();
   if (stat(real_path, &st) != 0 || !scan_open(scan.get(), real_path)) {
@@ -123,8 +122,9 @@ int walk_below(const char* path, const char* real_path, WalkReport report, std::
     }
     EntryDetails details;
     entry_details(entry->path, &details);
-    result = report(child, entry->path, details);
-    if (result == 0 && details.kind == ENTRY_DIR) result = walk_below(child, entry->path, report, inside, failed);
+    result = report(context, child, entry->path, details);
+    if (result == 0 && details.kind == ENTRY_DIR)
+      result = walk_below(child, entry->path, report, context, inside, failed);
   }
   scan_close(scan.get());
   inside.pop_back();
@@ -228,23 +228,31 @@ void note_transfer_failure(const char* path, int result) {
   outcome_missed(path, transfer_failure(result));
 }
 
+// What the sending of a tree carries from entry to entry: the mask its top
+// names pass, and the first result that was kept rather than ending it.
+struct TreeSend {
+  const char* mask;
+  int first_kept;
+};
+
 // The sending of one entry of a tree: a failure, or a file the user chose
 // to skip, is kept and the walk goes on to the next entry; only Quit, a new
 // client or a transfer that broke off ends it. The first such result is
-// kept in `first_kept` for the tree's result.
-int first_kept = 0;
-int send_in_tree(const char* path, const char* real_path, const EntryDetails& details) {
-  int r = send_1_file(path, real_path, details);
+// kept in the TreeSend `context` for the tree's result.
+int send_in_tree(void* context, const char* path, const char* real_path, const EntryDetails& details) {
+  TreeSend& tree = *static_cast<TreeSend*>(context);
+  int r = send_1_file(tree.mask, path, real_path, details);
   if (r == 0 || r == 1 || r == NEW_CLIENT || (r < 0 && transfer_broke_off)) return r;
-  if (first_kept == 0) first_kept = r;
+  if (tree.first_kept == 0) tree.first_kept = r;
   return 0;
 }
 
-// Sends a whole tree; 0 when every entry went, else the first nonzero result.
-int send_tree(const char* top, const char* real_top) {
-  first_kept = 0;
-  int r = walk_tree(top, real_top, send_in_tree);
-  if (r == 0 || (r == -1 && first_kept != 0)) r = first_kept;
+// Sends a whole tree whose top passes `mask`; 0 when every entry went, else
+// the first nonzero result.
+int send_tree(const char* mask, const char* top, const char* real_top) {
+  TreeSend tree{mask, 0};
+  int r = walk_tree(top, real_top, send_in_tree, &tree);
+  if (r == 0 || (r == -1 && tree.first_kept != 0)) r = tree.first_kept;
   return r;
 }
 
@@ -275,23 +283,23 @@ bool stays_inside(const char* path) {
   return true;
 }
 
-// Sends the wildcard matches of g_mask in the current directory; NO_MATCH
+// Sends the wildcard matches of `mask` in the current directory; NO_MATCH
 // when there is none.
-int send_matches() {
+int send_matches(const char* mask) {
   auto scan = std::make_unique<DirScan>();
   if (!scan_open(scan.get(), "")) return NO_MATCH;
   auto entry = std::make_unique<ScanEntry>();
   int result = NO_MATCH;
   while (scan_next(scan.get(), entry.get())) {
-    if (!match(g_mask, entry->name)) continue;
+    if (!match(mask, entry->name)) continue;
     if (result == NO_MATCH) result = 0;
     EntryDetails details;
     entry_details(entry->path, &details);
     int r = 0;
     if (details.kind == ENTRY_DIR) {
-      if (_send_subdir) r = send_tree(entry->name, entry->path);
+      if (_send_subdir) r = send_tree(mask, entry->name, entry->path);
     } else {
-      r = send_1_file(entry->name, entry->path, details);
+      r = send_1_file(mask, entry->name, entry->path, details);
     }
     if (r != 0 && result == 0) result = r;
     if (r == NEW_CLIENT) result = r;
@@ -301,16 +309,16 @@ int send_matches() {
   return result;
 }
 
-// Sends the entry named by g_mask, written as the user typed it; NO_MATCH
+// Sends the entry named by `name`, written as the user typed it; NO_MATCH
 // when there is none.
-int send_named() {
+int send_named(const char* name) {
   char real[PATH_BUF];
   struct stat st;
-  if (resolve_path(g_mask, real, sizeof real) != 0 || lstat(real, &st) != 0) return NO_MATCH;
+  if (resolve_path(name, real, sizeof real) != 0 || lstat(real, &st) != 0) return NO_MATCH;
   EntryDetails details;
   entry_details(real, &details);
-  if (details.kind == ENTRY_DIR) return send_tree(g_mask, real);
-  return send_1_file(g_mask, real, details);
+  if (details.kind == ENTRY_DIR) return send_tree(name, name, real);
+  return send_1_file(name, name, real, details);
 }
 
 int delete_matching(const char* dir, const char* pattern) {
@@ -346,18 +354,18 @@ int delete_matching(const char* dir, const char* pattern) {
 
 }  // namespace
 
-int walk_tree(const char* top, const char* real_top, WalkReport report) {
+int walk_tree(const char* top, const char* real_top, WalkReport report, void* context) {
   if (std::strlen(top) >= PATH_BUF) {
     if (console()) std::printf("Path too long: %s\n", for_console(top).c_str());
     return -1;
   }
   EntryDetails details;
   entry_details(real_top, &details);
-  int result = report(top, real_top, details);
+  int result = report(context, top, real_top, details);
   if (result != 0 || details.kind != ENTRY_DIR) return result;
   std::vector<Visited> inside;
   bool failed = false;
-  result = walk_below(top, real_top, report, inside, failed);
+  result = walk_below(top, real_top, report, context, inside, failed);
   return result == 0 && failed ? -1 : result;
 }
 
@@ -387,7 +395,7 @@ void forget_names_after(size_t mark) {
 
 bool sequence_broke_off() { return transfer_broke_off; }
 
-int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {
+int send_1_file(const char* mask, const char* path, const char* real_path, const EntryDetails& details) {
   if (LEAVE_flag.load()) return 1;  // leaving: as Quit, the rest stays unsent
   path = without_dot_slash(path);
   real_path = without_dot_slash(real_path);
@@ -399,7 +407,7 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   if (top_len >= sizeof top) return 0;
   std::memcpy(top, path, top_len);
   top[top_len] = '\0';
-  if (!match(g_mask, top)) return 0;
+  if (!match(mask, top)) return 0;
   if (details.kind == ENTRY_DIR) return client && _send_subdir ? make_remote_folder(path, real_path) : 0;
   if (details.kind != ENTRY_FILE) {
     // Left where it is, and said so: a move must not delete it unsent.
@@ -452,8 +460,8 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 }
 
 int do_send_files(const char* template_) {
-  char dir[PATH_BUF];
-  if (basename(template_, dir, g_mask) != 0) {
+  char dir[PATH_BUF], mask[PATH_BUF];
+  if (basename(template_, dir, mask) != 0) {
     if (console()) std::printf("Can't send %s: name longer than %d characters\n", for_console(template_).c_str(),
                                PATH_BUF - 1);
     write_word(M_ENDPUT);
@@ -466,7 +474,7 @@ int do_send_files(const char* template_) {
   int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int result = NO_MATCH;
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
-    result = is_pattern(g_mask) ? send_matches() : send_named();
+    result = is_pattern(mask) ? send_matches(mask) : send_named(mask);
   }
   if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);  // a new client is not in the middle of a GET
@@ -480,15 +488,14 @@ int do_send_files(const char* template_) {
 
 int do_send_as(const char* name, const char* as) {
   begin_send_sequence();
-  // Every top name passes the mask: the one entry sent is named outright.
-  std::snprintf(g_mask, sizeof g_mask, "*");
   char real[PATH_BUF];
   struct stat st;
   int result = NO_MATCH;
   if (resolve_path(name, real, sizeof real) == 0 && lstat(real, &st) == 0) {
     EntryDetails details;
     entry_details(real, &details);
-    result = details.kind == ENTRY_DIR ? send_tree(as, real) : send_1_file(as, real, details);
+    // Every top name passes the mask "*": the one entry sent is named outright.
+    result = details.kind == ENTRY_DIR ? send_tree("*", as, real) : send_1_file("*", as, real, details);
   }
   if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(name).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);

@@ -319,13 +319,12 @@ void count_deleted() {
   if (pwincent != nullptr && Clock::now() >= work.next_draw) draw();
 }
 
-// Walk reports that count a local tree's files.
-int64_t scanned_files = 0;
-uint64_t scanned_bytes = 0;
-int count_scanned(const char*, const char*, const EntryDetails& details) {
+// Walk reports that count a local tree's files into the EntryPlan `context`.
+int count_scanned(void* context, const char*, const char*, const EntryDetails& details) {
+  EntryPlan& plan = *static_cast<EntryPlan*>(context);
   if (details.kind == ENTRY_FILE) {
-    ++scanned_files;
-    scanned_bytes += static_cast<uint64_t>(std::max<int64_t>(details.size, 0));
+    ++plan.files;
+    plan.bytes += static_cast<uint64_t>(std::max<int64_t>(details.size, 0));
   }
   return 0;
 }
@@ -349,13 +348,9 @@ EntryPlan plan_entry(Panel& panel, int index) {
     plan.known = false;
     return plan;
   }
-  scanned_files = 0;
-  scanned_bytes = 0;
   std::string top = name;
-  walk_tree(top.c_str(), top.c_str(), count_scanned);
+  walk_tree(top.c_str(), top.c_str(), count_scanned, &plan);
   outcome_reset();  // the scan's notes are not the copy's
-  plan.files = scanned_files;
-  plan.bytes = scanned_bytes;
   return plan;
 }
 
