@@ -24,6 +24,7 @@
 #include "files/remote.h"
 #include "files/stop_reason.h"
 #include "link/buffers.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
 #include "protocol/handshake.h"
 #include "protocol/progress.h"
@@ -33,14 +34,10 @@
 
 namespace mirvo {
 
-int (*shell_q_overwrite)(const char* path) = nullptr;
 
 namespace {
 
 constexpr uint64_t LARGEST_SIZE = 0xFFFFFFFFu;  // sizes cross as 32-bit longs
-
-// The console hears of this while MirvoShell's screen is not up.
-bool console() { return !shell_window_up(); }
 
 // A file stream is buffered through file_buffer, never beyond its size.
 void buffer_stream(FILE* file) {
@@ -97,7 +94,7 @@ int walk_below(const char* path, const char* real_path, WalkReport report, void*
   struct stat st;
   auto scan = std::make_unique<DirScan>();
   if (stat(real_path, &st) != 0 || !scan_open(scan.get(), real_path)) {
-    if (console()) std::printf("Can't open %s\n", for_console(path).c_str());
+    tell_user("Can't open %s\n", for_console(path).c_str());
     outcome_missed(path, "the folder can not be opened");
     failed = true;
     return 0;
@@ -114,8 +111,7 @@ int walk_below(const char* path, const char* real_path, WalkReport report, void*
   while (result == 0 && scan_next(scan.get(), entry.get())) {
     char child[PATH_BUF];
     if (std::snprintf(child, sizeof child, "%s/%s", path, entry->name) >= static_cast<int>(sizeof child)) {
-      if (console())
-        std::printf("Path too long: %s/%s\n", for_console(path).c_str(), for_console(entry->name).c_str());
+      tell_user("Path too long: %s/%s\n", for_console(path).c_str(), for_console(entry->name).c_str());
       outcome_missed((std::string(path) + "/" + entry->name).c_str(), "path longer than 259 characters");
       failed = true;
       continue;
@@ -182,10 +178,10 @@ int answer_and_send(FILE* file, const char* path, uint32_t size) {
         return choice == 0 ? 2 : 1;
       }
       case M_SKIP:
-        if (console()) std::printf("Skipping the file\n");
+        tell_user("Skipping the file\n");
         return 2;
       case M_SKIPQUIT:
-        if (console()) std::printf("Skipping the file and quitting the transmit\n");
+        tell_user("Skipping the file and quitting the transmit\n");
         return 1;
       case M_OK:
         open_sendinfo(path, size);
@@ -193,7 +189,7 @@ int answer_and_send(FILE* file, const char* path, uint32_t size) {
       default:
         // Also with MirvoShell's screen up a failure stays a failure, so a
         // move never deletes what did not arrive.
-        if (console()) std::printf("Can't create %s on %s\n", for_console(path).c_str(), client ? "server" : "client");
+        tell_user("Can't create %s on %s\n", for_console(path).c_str(), client ? "server" : "client");
         return -4;
     }
   }
@@ -265,7 +261,7 @@ int make_remote_folder(const char* path, const char* real_path) {
     outcome_arrived(path, real_path, true);
     return 0;
   }
-  if (console()) std::printf("Can't create %s on server\n", for_console(path).c_str());
+  tell_user("Can't create %s on server\n", for_console(path).c_str());
   outcome_missed(path, "the folder can not be made on the server");
   return -4;
 }
@@ -329,7 +325,7 @@ int delete_matching(const char* dir, const char* pattern) {
   while (scan_next(scan.get(), entry.get())) {
     if (!match(pattern, entry->name)) continue;
     // MirvoShell's user may stop a long deletion; the rest stays.
-    if (stop_requested != nullptr && stop_requested()) {
+    if (front_end->stop_wanted()) {
       result = -1;
       break;
     }
@@ -340,12 +336,12 @@ int delete_matching(const char* dir, const char* pattern) {
       int r = delete_matching(entry->path, "*");
       if (r != 0) result = r;
       remove_leftovers_in(entry->path);  // unlisted, they would keep the folder
-      if (rmdir(entry->path) == 0 && shell_count_deleted != nullptr) shell_count_deleted();
+      if (rmdir(entry->path) == 0) front_end->entry_deleted();
     } else if (unlink(entry->path) != 0) {
       outcome_missed(without_dot_slash(entry->path), std::string("can not be deleted: ") + std::strerror(errno));
       result = -1;
-    } else if (shell_count_deleted != nullptr) {
-      shell_count_deleted();
+    } else {
+      front_end->entry_deleted();
     }
   }
   scan_close(scan.get());
@@ -356,7 +352,7 @@ int delete_matching(const char* dir, const char* pattern) {
 
 int walk_tree(const char* top, const char* real_top, WalkReport report, void* context) {
   if (std::strlen(top) >= PATH_BUF) {
-    if (console()) std::printf("Path too long: %s\n", for_console(top).c_str());
+    tell_user("Path too long: %s\n", for_console(top).c_str());
     return -1;
   }
   EntryDetails details;
@@ -412,7 +408,7 @@ int send_1_file(const char* mask, const char* path, const char* real_path, const
   if (details.kind != ENTRY_FILE) {
     // Left where it is, and said so: a move must not delete it unsent.
     std::string why = not_a_file(real_path, details.kind);
-    if (console()) std::printf("Can't send %s: %s\n", for_console(path).c_str(), why.c_str());
+    tell_user("Can't send %s: %s\n", for_console(path).c_str(), why.c_str());
     outcome_missed(path, why);
     return -1;
   }
@@ -423,12 +419,12 @@ int send_1_file(const char* mask, const char* path, const char* real_path, const
   if (file == nullptr) {
     if (opened) return 0;  // a pipe or device now: passed over
     // Not sent, and said so: a move must not delete what did not arrive.
-    if (console()) std::printf("Can't open %s\n", for_console(path).c_str());
+    tell_user("Can't open %s\n", for_console(path).c_str());
     outcome_missed(path, std::string("can not be opened: ") + std::strerror(errno));
     return -1;
   }
   if (static_cast<uint64_t>(st.st_size) > LARGEST_SIZE) {
-    if (console()) std::printf("Can't send %s: 4 GB or larger\n", for_console(path).c_str());
+    tell_user("Can't send %s: 4 GB or larger\n", for_console(path).c_str());
     outcome_missed(path, "4 GiB or larger; sizes cross in 32 bits");
     std::fclose(file);
     return -1;
@@ -436,7 +432,7 @@ int send_1_file(const char* mask, const char* path, const char* real_path, const
   // A name typed by the user crosses unfolded, yet stands for the same file.
   std::string twin = case_twin_reason(path);
   if (!twin.empty()) {
-    if (console()) std::printf("Can't send %s: %s\n", for_console(real_path).c_str(), twin.c_str());
+    tell_user("Can't send %s: %s\n", for_console(real_path).c_str(), twin.c_str());
     outcome_missed(path, twin);
     std::fclose(file);
     return -1;
@@ -462,8 +458,7 @@ int send_1_file(const char* mask, const char* path, const char* real_path, const
 int do_send_files(const char* template_) {
   char dir[PATH_BUF], mask[PATH_BUF];
   if (basename(template_, dir, mask) != 0) {
-    if (console()) std::printf("Can't send %s: name longer than %d characters\n", for_console(template_).c_str(),
-                               PATH_BUF - 1);
+    tell_user("Can't send %s: name longer than %d characters\n", for_console(template_).c_str(), PATH_BUF - 1);
     write_word(M_ENDPUT);
     return -1;
   }
@@ -476,7 +471,7 @@ int do_send_files(const char* template_) {
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
     result = is_pattern(mask) ? send_matches(mask) : send_named(mask);
   }
-  if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
+  if (result == NO_MATCH) tell_user("No file matches '%s'\n", for_console(template_).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);  // a new client is not in the middle of a GET
   bool back = here >= 0 ? fchdir(here) == 0 : saved[0] != '\0' && chdir(saved) == 0;
   if (here >= 0) close(here);
@@ -497,7 +492,7 @@ int do_send_as(const char* name, const char* as) {
     // Every top name passes the mask "*": the one entry sent is named outright.
     result = details.kind == ENTRY_DIR ? send_tree("*", as, real) : send_1_file("*", as, real, details);
   }
-  if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(name).c_str());
+  if (result == NO_MATCH) tell_user("No file matches '%s'\n", for_console(name).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);
   return result;
 }
@@ -525,7 +520,7 @@ int do_receive_file() {
     // second land on the first.
     std::string twin = case_twin_reason(path);
     if (!twin.empty()) {
-      if (console()) std::printf("Refused %s: %s\n", for_console(path).c_str(), twin.c_str());
+      tell_user("Refused %s: %s\n", for_console(path).c_str(), twin.c_str());
       outcome_missed(path, twin);
       write_word(M_ERR);
       return -1;
@@ -541,7 +536,7 @@ int do_receive_file() {
   if (inside) opened = landing_open(real, !client, &at);
   if (!inside || (client && opened == ELOOP)) {
     if (inside) landing_close(&at);
-    if (console()) std::printf("Refused %s: outside the current directory\n", for_console(path).c_str());
+    tell_user("Refused %s: outside the current directory\n", for_console(path).c_str());
     outcome_missed(path, "refused: it leads outside the current folder");
     write_word(M_ERR);
     return -1;
@@ -567,11 +562,10 @@ int do_receive_file() {
   }
   FILE* file = opened == 0 ? landing_create(&at) : nullptr;
   if (file == nullptr) {
-    if (opened == 0 && at.why != nullptr && console())
-      std::printf("Refused %s: %s\n", for_console(path).c_str(), at.why);
+    if (opened == 0 && at.why != nullptr) tell_user("Refused %s: %s\n", for_console(path).c_str(), at.why);
     landing_close(&at);
     // The server's client hears of it through M_ERR; a client's user only here.
-    if (client && console()) std::printf("Can't create %s on client\n", for_console(path).c_str());
+    if (client) tell_user("Can't create %s on client\n", for_console(path).c_str());
     outcome_missed(path, "can not be created on the client");
     write_word(M_ERR);
     return -1;
@@ -596,7 +590,7 @@ int do_receive_file() {
     return ended;
   }
   // Every byte crossed, yet the file is not there: a failure, not a break.
-  if (console()) std::printf("Not stored %s: %s\n", for_console(path).c_str(), at.why);
+  tell_user("Not stored %s: %s\n", for_console(path).c_str(), at.why);
   outcome_missed(path, at.why);
   return -1;
 }
@@ -616,21 +610,7 @@ int receive_files(int* offered) {
 
 int q_overwrite(const char* path) {
   if (_default_overwrite) return 1;
-  if (shell_window_up() && shell_q_overwrite != nullptr) return shell_q_overwrite(path);
-  std::printf("File '%s' already exists - Overwrite/Skip/Quit? [O/s/q]", for_console(path).c_str());
-  std::fflush(stdout);
-  int key = read_key();
-  if (key == '\r' || key == '\n' || key == 'o' || key == 'O') {
-    std::printf("\r%77s\r", "");
-    return 1;
-  }
-  if (key == 's' || key == 'S') {
-    std::printf(" SKIP\n");
-    return 0;
-  }
-  // What the quit leaves undone is told, not only that it was chosen.
-  std::printf(" QUIT\nStopped at '%s': it and the files after it are not copied.\n", for_console(path).c_str());
-  return -1;
+  return front_end->ask_overwrite(path);
 }
 
 int delete_files(const char* template_, std::string* refused) {

@@ -6,7 +6,9 @@
 // template names, subtrees included.
 //
 // Names on the wire are the shown names (lower case while CaseSensitive is
-// off); the disk is always reached by the entries' real names.
+// off); the disk is always reached by the entries' real names. What is
+// said below "on the console" goes to the front end's note
+// (link/front_end.h), which the console prints.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +27,6 @@ constexpr int NEW_CLIENT = -5;
 
 // The result of a do_send_files whose template named no entry at all.
 constexpr int NO_MATCH = -6;
-
-// MirvoShell's overwrite question (1 overwrite, 0 skip, -1 quit), filled in
-// by the shell; asked instead of the console while its screen is up.
-extern int (*shell_q_overwrite)(const char* path);
 
 // One report of a tree walk: the caller's `context` as given to walk_tree
 // (where the report keeps what it finds), the entry's path as shown (what
@@ -135,20 +133,19 @@ int do_receive_file();
 int receive_files(int* offered = nullptr);
 
 // Asks whether the existing file `path` may be overwritten: 1 without asking
-// while Overwritting is on; MirvoShell's question while its screen is up;
-// else the console question, one key: Return or O overwrite (1), S skip (0),
-// anything else quit (-1, after "Stopped at 'PATH': it and the files after
-// it are not copied.").
+// while Overwritting is on, else the front end's ask_overwrite (1
+// overwrite, 0 skip, -1 quit; link/front_end.h).
 int q_overwrite(const char* path);
 
 // Deletes the entries `template_` names, directories with their contents
 // while ProcessSubDir is on (a link is removed, never followed). Returns 0
-// when all went, -1 when one could not be removed or MirvoShell's user
-// stopped it (stop_requested; the rest stays), -2 when the template's
+// when all went, -1 when one could not be removed or the front end's user
+// stopped it (stop_wanted, asked before each entry; the rest stays), -2 when the template's
 // directory cannot be opened or the template is too long to hold. A delete
 // that delete_refusal (files/delete_guard.h) refuses removes nothing and
 // returns -1, its reason in `refused` when given (else left empty). Asks
-// and prints nothing; the client records each entry that stayed, with the
+// and prints nothing; tells the front end of each entry removed
+// (entry_deleted); the client records each entry that stayed, with the
 // reason, in the outcome.
 int delete_files(const char* template_, std::string* refused = nullptr);
 

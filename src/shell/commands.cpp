@@ -33,6 +33,7 @@
 #include "files/paths.h"
 #include "files/scan.h"
 #include "files/tree.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
 #include "protocol/progress.h"
 #include "protocol/strings.h"
@@ -185,9 +186,13 @@ int with_terminal_lent(Run run) {
   def_prog_mode();
   curs_set(original_cursor);
   endwin();
-  shell_screen_up = 0;  // transfers of the interpreter report on the console
+  // Transfers of the interpreter report on the console; a fatal end still
+  // gives the terminal back as the shell would.
+  static FrontEnd lent = console_front_end;
+  lent.leave_full_screen = front_end->leave_full_screen;
+  const FrontEnd* shells = install_front_end(&lent);
   int status = run();
-  shell_screen_up = 1;
+  install_front_end(shells);
   reset_prog_mode();
   curs_set(0);
   clearok(curscr, TRUE);
@@ -259,6 +264,8 @@ int remove_one(const char* path, const struct stat*, int, struct FTW*) {
   return 0;
 }
 
+}  // namespace
+
 int ask_overwrite(const char* path) {
   if (viewing_copy) return 0;
   std::string question = "File '" + std::string(path) + "' already exists. Do you want to overwrite it?";
@@ -274,8 +281,6 @@ int ask_overwrite(const char* path) {
       return -1;
   }
 }
-
-}  // namespace
 
 std::string literal_template(const char* name) {
   std::string out;
@@ -742,9 +747,5 @@ void cursor_onto(Panel& panel, const char* name) {
   prekresli_stranku(panel);
 }
 
-void set_shell_hooks(bool on) {
-  shell_q_overwrite = on ? ask_overwrite : nullptr;
-  set_progress_hooks(on);
-}
 
 }  // namespace mirvo
