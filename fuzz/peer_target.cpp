@@ -35,6 +35,7 @@
 #include "fuzz.h"
 #include "link/buffers.h"
 #include "link/errexit.h"
+#include "link/front_end.h"
 #include "link/port.h"
 #include "link/primitives.h"
 #include "protocol/progress.h"
@@ -104,6 +105,27 @@ int shell_answer(const char*) {
   uint8_t key;
   peer->read(&key, 1);
   return key % 3 - 1;
+}
+
+void quiet_start(int, const char*, uint32_t) {}
+void quiet_progress(uint32_t, uint32_t) {}
+void quiet_finish(int, uint32_t, uint32_t, uint32_t) {}
+void quiet_note(const char*) {}
+
+// The front end of a run: a run that would end the program ends itself;
+// with MirvoShell's screen taken as up, the question is answered from the
+// input and nothing is shown.
+FrontEnd fed_front_end(bool screen) {
+  FrontEnd table = console_front_end;
+  table.before_exit = end_run;
+  if (screen) {
+    table.ask_overwrite = shell_answer;
+    table.file_started = quiet_start;
+    table.file_progress = quiet_progress;
+    table.file_finished = quiet_finish;
+    table.note = quiet_note;
+  }
+  return table;
 }
 
 std::set<std::string> open_descriptors() { return folder_names("/proc/self/fd"); }
@@ -296,13 +318,12 @@ int peer_input(const uint8_t* data, size_t size) {
   // MirvoShell's screen asks its question with an answer from the input.
   // The server has no one to ask: its screen is taken as up.
   shell = scenario == 2 || (data[0] & 1);
-  shell_screen_up = shell;
-  shell_q_overwrite = shell_answer;
+  const FrontEnd fed_table = fed_front_end(shell);
+  install_front_end(&fed_table);
   FedPeer fed(rest, left);
   QuietPort quiet;
   peer = &fed;
   link_stand_in = &fed;
-  errexit_stand_in = end_run;
   port_backend = &quiet;
 
   bool ran_dry = false;
@@ -319,7 +340,7 @@ int peer_input(const uint8_t* data, size_t size) {
   if (scenario == 1) run([&] { send(template_.c_str(), shell); });
   if (scenario == 2) ran = run_in_root(f.root, [&] { run([] { client = 0; do_server(); }); });
   link_stand_in = nullptr;
-  errexit_stand_in = nullptr;
+  install_front_end(nullptr);
   port_backend = nullptr;
   peer = nullptr;
   if (!ran) {

@@ -6,13 +6,12 @@
 #include "base/console.h"
 #include "files/listing.h"
 #include "files/outcome.h"
-#include "protocol/progress.h"
+#include "link/front_end.h"
 
 namespace mirvo {
 
 void cannot_check(const std::string& folder, const char* reason) {
-  if (!shell_window_up())
-    std::printf("Could not check what arrived in %s: %s\n", for_console(folder.c_str()).c_str(), reason);
+  tell_user("Could not check what arrived in %s: %s\n", for_console(folder.c_str()).c_str(), reason);
   outcome_missed(folder.c_str(), std::string("what arrived in it could not be checked: ") + reason);
 }
 

@@ -25,8 +25,8 @@
 #include "files/remote.h"
 #include "files/scan.h"
 #include "files/tree.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
-#include "protocol/progress.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
 
@@ -36,8 +36,6 @@ namespace {
 
 constexpr const char* NOT_ARRIVED = "did not arrive; the server's console says why";
 constexpr const char* NOT_SENT_AFTER_DECLINED = "not sent: the server stopped after a file you declined";
-
-bool shell_up() { return shell_window_up(); }
 
 // The directory part of `template_` to put before a path the server sent
 // for it ("" for the current folder).
@@ -49,7 +47,7 @@ std::string folder_of(const char* template_) {
 
 // Records `path` as not arrived for `reason`, and says so on the console.
 void note_missing(const std::string& path, const char* reason) {
-  if (!shell_up()) std::printf("Not received %s: %s\n", for_console(path.c_str()).c_str(), reason);
+  tell_user("Not received %s: %s\n", for_console(path.c_str()).c_str(), reason);
   outcome_missed(path.c_str(), reason);
 }
 
@@ -62,7 +60,7 @@ void check_folder(const std::string& template_, const std::string& prefix, const
   std::string why = make_local_folder(path);
   if (!why.empty()) {
     if (!outcome_has_missed(path.c_str())) {
-      if (!shell_up()) std::printf("Can't create %s on client: %s\n", for_console(path.c_str()).c_str(), why.c_str());
+      tell_user("Can't create %s on client: %s\n", for_console(path.c_str()).c_str(), why.c_str());
       outcome_missed(path.c_str(), why);
     }
     return;
@@ -262,7 +260,7 @@ int fetch_files(const char* template_) {
     std::vector<RemoteEntry> entries;
     remote_list(template_, &entries);
     if (entries.empty()) {
-      if (!shell_up()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
+      tell_user("No file matches '%s'\n", for_console(template_).c_str());
       return NO_MATCH;
     }
   }

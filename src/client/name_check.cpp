@@ -16,8 +16,8 @@
 #include "files/outcome.h"
 #include "files/paths.h"
 #include "files/tree.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
-#include "protocol/progress.h"
 
 namespace mirvo {
 
@@ -28,14 +28,12 @@ namespace {
 constexpr const char* STRAY = "a name the server does not list: a name did not arrive intact";
 constexpr const char* NOT_LISTED = "its folder on the server could not be listed to check its name";
 
-bool console() { return !shell_window_up(); }
-
 // Whether a listing line can show `name` exactly.
 bool listable(const std::string& name) { return listed_name(name) == name; }
 
 // Records that `path` did not get there under its name, and says so.
 void not_intact(const std::string& path, const char* reason, const char* told) {
-  if (console()) std::printf("%s %s: %s\n", told, for_console(path.c_str()).c_str(), reason);
+  tell_user("%s %s: %s\n", told, for_console(path.c_str()).c_str(), reason);
   outcome_withdraw(path.c_str());
   outcome_missed(path.c_str(), reason);
 }

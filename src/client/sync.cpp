@@ -26,6 +26,7 @@
 #include "files/remote.h"
 #include "files/scan.h"
 #include "files/tree.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
@@ -263,7 +264,7 @@ void put_folder(const std::string& rel, const std::string& dir, const char* patt
     std::string path = rel + e.name;
     if (!decide(path, e, other == there.end() ? nullptr : &other->second, known, cut)) continue;
     sending = true;
-    count_sent(path, send_1_file(path.c_str(), e.real_path.c_str(), e.details));
+    count_sent(path, send_1_file("*", path.c_str(), e.real_path.c_str(), e.details));
   }
   if (sending) write_word(M_ENDPUT);
   if (!_send_subdir) return;
@@ -278,7 +279,7 @@ void put_folder(const std::string& rel, const std::string& dir, const char* patt
     if (below == MISSING) {
       if (run.dry) {
         std::printf("Would make folder %s on the server\n", shown(path).c_str());
-      } else if (send_1_file(path.c_str(), e.real_path.c_str(), e.details) != 0) {
+      } else if (send_1_file("*", path.c_str(), e.real_path.c_str(), e.details) != 0) {
         ++run.failed;  // said by the making
         continue;
       }
@@ -402,7 +403,6 @@ std::string next_word(const char*& text) {
 std::string put_local, put_pattern;
 void put_pass() {
   begin_send_sequence();
-  std::strcpy(g_mask, "*");  // the names are chosen here
   put_folder("", put_local, put_pattern.c_str(), LISTED);
   summary();
 }
@@ -436,8 +436,7 @@ int sync_files(const char* arg) {
   now_time = std::time(nullptr);
   outcome_reset();
   // The comparison has chosen what replaces what: no question per file.
-  int overwrite = _default_overwrite;
-  _default_overwrite = 1;
+  OverwriteChosen chosen;
   int watched = 0;
   if (run.put) {
     put_local = std::strcmp(dir, "./") == 0 ? "" : dir;
@@ -451,7 +450,6 @@ int sync_files(const char* arg) {
     get_folder(template_, from, "", true);
     summary();
   }
-  _default_overwrite = overwrite;
   return run.failed > 0 || run.incomplete || watched != 0 ? -1 : 0;
 }
 

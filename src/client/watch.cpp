@@ -30,13 +30,12 @@
 #include "files/scan.h"
 #include "files/tree.h"
 #include "link/buffers.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
 #include "protocol/strings.h"
 #include "protocol/words.h"
 
 namespace mirvo {
-
-const WatchHooks* watch_hooks = nullptr;
 
 namespace {
 
@@ -58,6 +57,7 @@ struct Pending {
 };
 
 struct Watch {
+  const WatchHooks* shell = nullptr;  // MirvoShell's box, or none
   int fd = -1;
   std::string top;      // the watched folder's path, "" for the current one, else ending "/"
   std::string pattern;  // the names that count at the top
@@ -92,8 +92,8 @@ bool wanted(const std::string& folder, const char* name, bool directory) {
 
 // A message for the console, or MirvoShell's box.
 void tell(const std::string& message) {
-  if (watch_hooks != nullptr)
-    watch_hooks->tell(message.c_str());
+  if (w.shell != nullptr)
+    w.shell->tell(message.c_str());
   else
     std::printf("%s\n", message.c_str());
 }
@@ -219,8 +219,7 @@ bool send_due() {
   if (ready.empty()) return true;
   bool tried = false, go_on = true;
   // The watch has chosen what replaces what: no question per file.
-  int overwrite = _default_overwrite;
-  _default_overwrite = 1;
+  OverwriteChosen chosen;
   for (const std::string& path : ready) {
     w.pending.erase(path);
     std::string real = w.top + path;
@@ -232,10 +231,9 @@ bool send_due() {
     if (!tried) {
       begin_send_sequence();
       outcome_reset();
-      std::strcpy(g_mask, "*");  // the names are chosen here
       tried = true;
     }
-    int result = send_1_file(shown(path).c_str(), real.c_str(), details);
+    int result = send_1_file("*", shown(path).c_str(), real.c_str(), details);  // the names are chosen here
     if (result == 0) {
       if (file) {
         ++w.sent;
@@ -245,7 +243,7 @@ bool send_due() {
       ++w.failed;
       if (result > 0) tell("Not sent " + for_console(shown(path).c_str()));
     }
-    if (watch_hooks != nullptr) watch_hooks->sent(w.sent, w.failed);
+    if (w.shell != nullptr) w.shell->sent(w.sent, w.failed);
     if (result == 1 || INT_flag.load() || LEAVE_flag.load()) {
       go_on = false;
       break;
@@ -253,7 +251,6 @@ bool send_due() {
     if (sequence_broke_off()) break;  // the rest waits for the next round
   }
   if (tried) write_word(M_ENDPUT);
-  _default_overwrite = overwrite;
   return go_on;
 }
 
@@ -283,13 +280,13 @@ void wait_and_send() {
     bool go_on = send_due();
     sigprocmask(SIG_BLOCK, &caught, nullptr);
     if (!go_on || INT_flag.load() || LEAVE_flag.load()) break;
-    struct pollfd fds[2] = {{w.fd, POLLIN, 0}, {watch_hooks ? watch_hooks->key_fd : -1, POLLIN, 0}};
+    struct pollfd fds[2] = {{w.fd, POLLIN, 0}, {w.shell ? w.shell->key_fd : -1, POLLIN, 0}};
     int wait = next_due_ms(Clock::now());
     struct timespec limit {wait / 1000, (wait % 1000) * 1000000L};
     // Nothing pending: no time limit, so an idle watch costs nothing.
     if (ppoll(fds, 2, wait < 0 ? nullptr : &limit, &saved) < 0) continue;
     if (fds[0].revents & POLLIN) read_events();
-    if ((fds[1].revents & POLLIN) && watch_hooks->key()) break;
+    if ((fds[1].revents & POLLIN) && w.shell->key()) break;
   }
   sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
@@ -340,8 +337,9 @@ bool is_scratch_name(const char* name) {
   return is_temp_name(name);
 }
 
-int watch_put(const std::string& dir, const char* pattern, void (*first)()) {
+int watch_put(const std::string& dir, const char* pattern, void (*first)(), const WatchHooks* shell) {
   w = Watch();
+  w.shell = shell;
   w.pattern = pattern;
   char real[PATH_BUF];
   if (!dir.empty()) {
@@ -370,12 +368,12 @@ int watch_put(const std::string& dir, const char* pattern, void (*first)()) {
   }
   if (first != nullptr) first();
   if (std::strcmp(pattern, "*") != 0) shown_top += (shown_top.back() == '/' ? "" : "/") + std::string(pattern);
-  if (watch_hooks == nullptr) std::printf("Watching %s (Ctrl-C stops)\n", for_console(shown_top.c_str()).c_str());
+  if (w.shell == nullptr) std::printf("Watching %s (Ctrl-C stops)\n", for_console(shown_top.c_str()).c_str());
   wait_and_send();
   close(w.fd);
   w.fd = -1;
   if (INT_flag.load() && !LEAVE_flag.load()) INT_flag.store(0);  // this Ctrl-C has done its work
-  if (watch_hooks == nullptr) {
+  if (w.shell == nullptr) {
     std::string failed = w.failed > 0 ? ", " + std::to_string(w.failed) + " failed" : "";
     std::printf("\nStopped watching: %ld files sent%s\n", w.sent, failed.c_str());
   }

@@ -22,14 +22,14 @@ constexpr int WATCH_OPEN_QUIET_MS = 5000;
 // receivers.
 bool is_scratch_name(const char* name);
 
-// What MirvoShell adds to a watch; null in the interpreter.
+// What MirvoShell adds to a watch, handed to watch_put; none in the
+// interpreter.
 struct WatchHooks {
   int key_fd;         // waited on beside the changes: the terminal
   bool (*key)();      // key_fd is readable: true ends the watch
   void (*sent)(long files, long failed);  // after each file or folder tried
   void (*tell)(const char* message);      // what the console would be told
 };
-extern const WatchHooks* watch_hooks;
 
 // Watches the folder `dir` ("" for the current one; else ending "/"), at
 // its top the names matching `pattern`, the folders below too while
@@ -44,11 +44,11 @@ extern const WatchHooks* watch_hooks;
 // changes while it runs is still caught. Prints "Watching PATH (Ctrl-C
 // stops)" before it waits and, at its end, how many files it sent. Ends
 // on Ctrl-C (the flag is then cleared), on a hang-up or termination
-// (LEAVE_flag stays set), or when watch_hooks->key says so; a file that
+// (LEAVE_flag stays set), or when shell->key says so; a file that
 // fails is told by the sending and the watch goes on; a link fault ends
 // the program as anywhere. Refuses, said, to watch the very folder the
 // server writes into. Returns 0, or -1 when it could not start or a file
 // or folder failed.
-int watch_put(const std::string& dir, const char* pattern, void (*first)());
+int watch_put(const std::string& dir, const char* pattern, void (*first)(), const WatchHooks* shell = nullptr);
 
 }  // namespace mirvo

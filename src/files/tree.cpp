@@ -23,6 +23,7 @@
 #include "files/remote.h"
 #include "files/stop_reason.h"
 #include "link/buffers.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
 #include "protocol/handshake.h"
 #include "protocol/progress.h"
@@ -32,15 +33,10 @@
 
 namespace mirvo {
 
-char g_mask[PATH_BUF];
-int (*shell_q_overwrite)(const char* path) = nullptr;
 
 namespace {
 
 constexpr uint64_t LARGEST_SIZE = 0xFFFFFFFFu;  // sizes cross as 32-bit longs
-
-// The console hears of this while MirvoShell's screen is not up.
-bool console() { return !shell_window_up(); }
 
 // A file stream is buffered through file_buffer, never beyond its size.
 void buffer_stream(FILE* file) {
@@ -91,12 +87,12 @@ struct Visited {
 // Walks below the directory `path`. An entry that cannot be reported (its
 // path too long to cross, its directory unreadable) is named, sets `failed`
 // and is passed over; a nonzero report ends the walk with that result.
-int walk_below(const char* path, const char* real_path, WalkReport report, std::vector<Visited>& inside,
-               bool& failed) {
+int walk_below(const char* path, const char* real_path, WalkReport report, void* context,
+               std::vector<Visited>& inside, bool& failed) {
   struct stat st;
   auto scan = std::make_unique<DirScan>();
   if (stat(real_path, &st) != 0 || !scan_open(scan.get(), real_path)) {
-    if (console()) std::printf("Can't open %s\n", for_console(path).c_str());
+    tell_user("Can't open %s\n", for_console(path).c_str());
     outcome_missed(path, "the folder can not be opened");
     failed = true;
     return 0;
@@ -113,16 +109,16 @@ int walk_below(const char* path, const char* real_path, WalkReport report, std::
   while (result == 0 && scan_next(scan.get(), entry.get())) {
     char child[PATH_BUF];
     if (std::snprintf(child, sizeof child, "%s/%s", path, entry->name) >= static_cast<int>(sizeof child)) {
-      if (console())
-        std::printf("Path too long: %s/%s\n", for_console(path).c_str(), for_console(entry->name).c_str());
+      tell_user("Path too long: %s/%s\n", for_console(path).c_str(), for_console(entry->name).c_str());
       outcome_missed((std::string(path) + "/" + entry->name).c_str(), "path longer than 259 characters");
       failed = true;
       continue;
     }
     EntryDetails details;
     entry_details(entry->path, &details);
-    result = report(child, entry->path, details);
-    if (result == 0 && details.kind == ENTRY_DIR) result = walk_below(child, entry->path, report, inside, failed);
+    result = report(context, child, entry->path, details);
+    if (result == 0 && details.kind == ENTRY_DIR)
+      result = walk_below(child, entry->path, report, context, inside, failed);
   }
   scan_close(scan.get());
   inside.pop_back();
@@ -180,10 +176,10 @@ int answer_and_send(FILE* file, const char* path, uint32_t size) {
         return choice == 0 ? 2 : 1;
       }
       case M_SKIP:
-        if (console()) std::printf("Skipping the file\n");
+        tell_user("Skipping the file\n");
         return 2;
       case M_SKIPQUIT:
-        if (console()) std::printf("Skipping the file and quitting the transmit\n");
+        tell_user("Skipping the file and quitting the transmit\n");
         return 1;
       case M_OK:
         open_sendinfo(path, size);
@@ -191,7 +187,7 @@ int answer_and_send(FILE* file, const char* path, uint32_t size) {
       default:
         // Also with MirvoShell's screen up a failure stays a failure, so a
         // move never deletes what did not arrive.
-        if (console()) std::printf("Can't create %s on %s\n", for_console(path).c_str(), client ? "server" : "client");
+        tell_user("Can't create %s on %s\n", for_console(path).c_str(), client ? "server" : "client");
         return -4;
     }
   }
@@ -226,23 +222,31 @@ void note_transfer_failure(const char* path, int result) {
   outcome_missed(path, transfer_failure(result));
 }
 
+// What the sending of a tree carries from entry to entry: the mask its top
+// names pass, and the first result that was kept rather than ending it.
+struct TreeSend {
+  const char* mask;
+  int first_kept;
+};
+
 // The sending of one entry of a tree: a failure, or a file the user chose
 // to skip, is kept and the walk goes on to the next entry; only Quit, a new
 // client or a transfer that broke off ends it. The first such result is
-// kept in `first_kept` for the tree's result.
-int first_kept = 0;
-int send_in_tree(const char* path, const char* real_path, const EntryDetails& details) {
-  int r = send_1_file(path, real_path, details);
+// kept in the TreeSend `context` for the tree's result.
+int send_in_tree(void* context, const char* path, const char* real_path, const EntryDetails& details) {
+  TreeSend& tree = *static_cast<TreeSend*>(context);
+  int r = send_1_file(tree.mask, path, real_path, details);
   if (r == 0 || r == 1 || r == NEW_CLIENT || (r < 0 && transfer_broke_off)) return r;
-  if (first_kept == 0) first_kept = r;
+  if (tree.first_kept == 0) tree.first_kept = r;
   return 0;
 }
 
-// Sends a whole tree; 0 when every entry went, else the first nonzero result.
-int send_tree(const char* top, const char* real_top) {
-  first_kept = 0;
-  int r = walk_tree(top, real_top, send_in_tree);
-  if (r == 0 || (r == -1 && first_kept != 0)) r = first_kept;
+// Sends a whole tree whose top passes `mask`; 0 when every entry went, else
+// the first nonzero result.
+int send_tree(const char* mask, const char* top, const char* real_top) {
+  TreeSend tree{mask, 0};
+  int r = walk_tree(top, real_top, send_in_tree, &tree);
+  if (r == 0 || (r == -1 && tree.first_kept != 0)) r = tree.first_kept;
   return r;
 }
 
@@ -255,7 +259,7 @@ int make_remote_folder(const char* path, const char* real_path) {
     outcome_arrived(path, real_path, true);
     return 0;
   }
-  if (console()) std::printf("Can't create %s on server\n", for_console(path).c_str());
+  tell_user("Can't create %s on server\n", for_console(path).c_str());
   outcome_missed(path, "the folder can not be made on the server");
   return -4;
 }
@@ -273,23 +277,23 @@ bool stays_inside(const char* path) {
   return true;
 }
 
-// Sends the wildcard matches of g_mask in the current directory; NO_MATCH
+// Sends the wildcard matches of `mask` in the current directory; NO_MATCH
 // when there is none.
-int send_matches() {
+int send_matches(const char* mask) {
   auto scan = std::make_unique<DirScan>();
   if (!scan_open(scan.get(), "")) return NO_MATCH;
   auto entry = std::make_unique<ScanEntry>();
   int result = NO_MATCH;
   while (scan_next(scan.get(), entry.get())) {
-    if (!match(g_mask, entry->name)) continue;
+    if (!match(mask, entry->name)) continue;
     if (result == NO_MATCH) result = 0;
     EntryDetails details;
     entry_details(entry->path, &details);
     int r = 0;
     if (details.kind == ENTRY_DIR) {
-      if (_send_subdir) r = send_tree(entry->name, entry->path);
+      if (_send_subdir) r = send_tree(mask, entry->name, entry->path);
     } else {
-      r = send_1_file(entry->name, entry->path, details);
+      r = send_1_file(mask, entry->name, entry->path, details);
     }
     if (r != 0 && result == 0) result = r;
     if (r == NEW_CLIENT) result = r;
@@ -299,16 +303,16 @@ int send_matches() {
   return result;
 }
 
-// Sends the entry named by g_mask, written as the user typed it; NO_MATCH
+// Sends the entry named by `name`, written as the user typed it; NO_MATCH
 // when there is none.
-int send_named() {
+int send_named(const char* name) {
   char real[PATH_BUF];
   struct stat st;
-  if (resolve_path(g_mask, real, sizeof real) != 0 || lstat(real, &st) != 0) return NO_MATCH;
+  if (resolve_path(name, real, sizeof real) != 0 || lstat(real, &st) != 0) return NO_MATCH;
   EntryDetails details;
   entry_details(real, &details);
-  if (details.kind == ENTRY_DIR) return send_tree(g_mask, real);
-  return send_1_file(g_mask, real, details);
+  if (details.kind == ENTRY_DIR) return send_tree(name, name, real);
+  return send_1_file(name, name, real, details);
 }
 
 int delete_matching(const char* dir, const char* pattern) {
@@ -319,7 +323,7 @@ int delete_matching(const char* dir, const char* pattern) {
   while (scan_next(scan.get(), entry.get())) {
     if (!match(pattern, entry->name)) continue;
     // MirvoShell's user may stop a long deletion; the rest stays.
-    if (stop_requested != nullptr && stop_requested()) {
+    if (front_end->stop_wanted()) {
       result = -1;
       break;
     }
@@ -330,12 +334,12 @@ int delete_matching(const char* dir, const char* pattern) {
       int r = delete_matching(entry->path, "*");
       if (r != 0) result = r;
       remove_leftovers_in(entry->path);  // unlisted, they would keep the folder
-      if (rmdir(entry->path) == 0 && shell_count_deleted != nullptr) shell_count_deleted();
+      if (rmdir(entry->path) == 0) front_end->entry_deleted();
     } else if (unlink(entry->path) != 0) {
       outcome_missed(without_dot_slash(entry->path), std::string("can not be deleted: ") + std::strerror(errno));
       result = -1;
-    } else if (shell_count_deleted != nullptr) {
-      shell_count_deleted();
+    } else {
+      front_end->entry_deleted();
     }
   }
   scan_close(scan.get());
@@ -344,18 +348,18 @@ int delete_matching(const char* dir, const char* pattern) {
 
 }  // namespace
 
-int walk_tree(const char* top, const char* real_top, WalkReport report) {
+int walk_tree(const char* top, const char* real_top, WalkReport report, void* context) {
   if (std::strlen(top) >= PATH_BUF) {
-    if (console()) std::printf("Path too long: %s\n", for_console(top).c_str());
+    tell_user("Path too long: %s\n", for_console(top).c_str());
     return -1;
   }
   EntryDetails details;
   entry_details(real_top, &details);
-  int result = report(top, real_top, details);
+  int result = report(context, top, real_top, details);
   if (result != 0 || details.kind != ENTRY_DIR) return result;
   std::vector<Visited> inside;
   bool failed = false;
-  result = walk_below(top, real_top, report, inside, failed);
+  result = walk_below(top, real_top, report, context, inside, failed);
   return result == 0 && failed ? -1 : result;
 }
 
@@ -385,7 +389,7 @@ void forget_names_after(size_t mark) {
 
 bool sequence_broke_off() { return transfer_broke_off; }
 
-int send_1_file(const char* path, const char* real_path, const EntryDetails& details) {
+int send_1_file(const char* mask, const char* path, const char* real_path, const EntryDetails& details) {
   if (LEAVE_flag.load()) return 1;  // leaving: as Quit, the rest stays unsent
   path = without_dot_slash(path);
   real_path = without_dot_slash(real_path);
@@ -397,12 +401,12 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   if (top_len >= sizeof top) return 0;
   std::memcpy(top, path, top_len);
   top[top_len] = '\0';
-  if (!match(g_mask, top)) return 0;
+  if (!match(mask, top)) return 0;
   if (details.kind == ENTRY_DIR) return client && _send_subdir ? make_remote_folder(path, real_path) : 0;
   if (details.kind != ENTRY_FILE) {
     // Left where it is, and said so: a move must not delete it unsent.
     std::string why = not_a_file(real_path, details.kind);
-    if (console()) std::printf("Can't send %s: %s\n", for_console(path).c_str(), why.c_str());
+    tell_user("Can't send %s: %s\n", for_console(path).c_str(), why.c_str());
     outcome_missed(path, why);
     return -1;
   }
@@ -413,12 +417,12 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   if (file == nullptr) {
     if (opened) return 0;  // a pipe or device now: passed over
     // Not sent, and said so: a move must not delete what did not arrive.
-    if (console()) std::printf("Can't open %s\n", for_console(path).c_str());
+    tell_user("Can't open %s\n", for_console(path).c_str());
     outcome_missed(path, std::string("can not be opened: ") + std::strerror(errno));
     return -1;
   }
   if (static_cast<uint64_t>(st.st_size) > LARGEST_SIZE) {
-    if (console()) std::printf("Can't send %s: 4 GB or larger\n", for_console(path).c_str());
+    tell_user("Can't send %s: 4 GB or larger\n", for_console(path).c_str());
     outcome_missed(path, "4 GiB or larger; sizes cross in 32 bits");
     std::fclose(file);
     return -1;
@@ -426,7 +430,7 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
   // A name typed by the user crosses unfolded, yet stands for the same file.
   std::string twin = case_twin_reason(path);
   if (!twin.empty()) {
-    if (console()) std::printf("Can't send %s: %s\n", for_console(real_path).c_str(), twin.c_str());
+    tell_user("Can't send %s: %s\n", for_console(real_path).c_str(), twin.c_str());
     outcome_missed(path, twin);
     std::fclose(file);
     return -1;
@@ -450,10 +454,9 @@ int send_1_file(const char* path, const char* real_path, const EntryDetails& det
 }
 
 int do_send_files(const char* template_) {
-  char dir[PATH_BUF];
-  if (basename(template_, dir, g_mask) != 0) {
-    if (console()) std::printf("Can't send %s: name longer than %d characters\n", for_console(template_).c_str(),
-                               PATH_BUF - 1);
+  char dir[PATH_BUF], mask[PATH_BUF];
+  if (basename(template_, dir, mask) != 0) {
+    tell_user("Can't send %s: name longer than %d characters\n", for_console(template_).c_str(), PATH_BUF - 1);
     write_word(M_ENDPUT);
     return -1;
   }
@@ -463,9 +466,9 @@ int do_send_files(const char* template_) {
   ComeBack here;
   int result = NO_MATCH;
   if (change_dir(std::strcmp(dir, "./") == 0 ? saved : dir, nullptr)) {
-    result = is_pattern(g_mask) ? send_matches() : send_named();
+    result = is_pattern(mask) ? send_matches(mask) : send_named(mask);
   }
-  if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(template_).c_str());
+  if (result == NO_MATCH) tell_user("No file matches '%s'\n", for_console(template_).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);  // a new client is not in the middle of a GET
   here.back();
   return result;
@@ -473,17 +476,16 @@ int do_send_files(const char* template_) {
 
 int do_send_as(const char* name, const char* as) {
   begin_send_sequence();
-  // Every top name passes the mask: the one entry sent is named outright.
-  std::snprintf(g_mask, sizeof g_mask, "*");
   char real[PATH_BUF];
   struct stat st;
   int result = NO_MATCH;
   if (resolve_path(name, real, sizeof real) == 0 && lstat(real, &st) == 0) {
     EntryDetails details;
     entry_details(real, &details);
-    result = details.kind == ENTRY_DIR ? send_tree(as, real) : send_1_file(as, real, details);
+    // Every top name passes the mask "*": the one entry sent is named outright.
+    result = details.kind == ENTRY_DIR ? send_tree("*", as, real) : send_1_file("*", as, real, details);
   }
-  if (result == NO_MATCH && console()) std::printf("No file matches '%s'\n", for_console(name).c_str());
+  if (result == NO_MATCH) tell_user("No file matches '%s'\n", for_console(name).c_str());
   if (result != NEW_CLIENT) write_word(M_ENDPUT);
   return result;
 }
@@ -511,7 +513,7 @@ int do_receive_file() {
     // second land on the first.
     std::string twin = case_twin_reason(path);
     if (!twin.empty()) {
-      if (console()) std::printf("Refused %s: %s\n", for_console(path).c_str(), twin.c_str());
+      tell_user("Refused %s: %s\n", for_console(path).c_str(), twin.c_str());
       outcome_missed(path, twin);
       write_word(M_ERR);
       return -1;
@@ -527,7 +529,7 @@ int do_receive_file() {
   if (inside) opened = landing_open(real, !client, &at);
   if (!inside || (client && opened == ELOOP)) {
     if (inside) landing_close(&at);
-    if (console()) std::printf("Refused %s: outside the current directory\n", for_console(path).c_str());
+    tell_user("Refused %s: outside the current directory\n", for_console(path).c_str());
     outcome_missed(path, "refused: it leads outside the current folder");
     write_word(M_ERR);
     return -1;
@@ -553,11 +555,10 @@ int do_receive_file() {
   }
   FILE* file = opened == 0 ? landing_create(&at) : nullptr;
   if (file == nullptr) {
-    if (opened == 0 && at.why != nullptr && console())
-      std::printf("Refused %s: %s\n", for_console(path).c_str(), at.why);
+    if (opened == 0 && at.why != nullptr) tell_user("Refused %s: %s\n", for_console(path).c_str(), at.why);
     landing_close(&at);
     // The server's client hears of it through M_ERR; a client's user only here.
-    if (client && console()) std::printf("Can't create %s on client\n", for_console(path).c_str());
+    if (client) tell_user("Can't create %s on client\n", for_console(path).c_str());
     outcome_missed(path, "can not be created on the client");
     write_word(M_ERR);
     return -1;
@@ -582,7 +583,7 @@ int do_receive_file() {
     return ended;
   }
   // Every byte crossed, yet the file is not there: a failure, not a break.
-  if (console()) std::printf("Not stored %s: %s\n", for_console(path).c_str(), at.why);
+  tell_user("Not stored %s: %s\n", for_console(path).c_str(), at.why);
   outcome_missed(path, at.why);
   return -1;
 }
@@ -602,21 +603,7 @@ int receive_files(int* offered) {
 
 int q_overwrite(const char* path) {
   if (_default_overwrite) return 1;
-  if (shell_window_up() && shell_q_overwrite != nullptr) return shell_q_overwrite(path);
-  std::printf("File '%s' already exists - Overwrite/Skip/Quit? [O/s/q]", for_console(path).c_str());
-  std::fflush(stdout);
-  int key = read_key();
-  if (key == '\r' || key == '\n' || key == 'o' || key == 'O') {
-    std::printf("\r%77s\r", "");
-    return 1;
-  }
-  if (key == 's' || key == 'S') {
-    std::printf(" SKIP\n");
-    return 0;
-  }
-  // What the quit leaves undone is told, not only that it was chosen.
-  std::printf(" QUIT\nStopped at '%s': it and the files after it are not copied.\n", for_console(path).c_str());
-  return -1;
+  return front_end->ask_overwrite(path);
 }
 
 int delete_files(const char* template_, std::string* refused) {

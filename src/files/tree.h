@@ -6,7 +6,9 @@
 // template names, subtrees included.
 //
 // Names on the wire are the shown names (lower case while CaseSensitive is
-// off); the disk is always reached by the entries' real names.
+// off); the disk is always reached by the entries' real names. What is
+// said below "on the console" goes to the front end's note
+// (link/front_end.h), which the console prints.
 #pragma once
 
 #include <cstddef>
@@ -26,18 +28,12 @@ constexpr int NEW_CLIENT = -5;
 // The result of a do_send_files whose template named no entry at all.
 constexpr int NO_MATCH = -6;
 
-// The name pattern of the template being sent, consulted for every entry
-// the tree walk reports.
-extern char g_mask[PATH_BUF];
-
-// MirvoShell's overwrite question (1 overwrite, 0 skip, -1 quit), filled in
-// by the shell; asked instead of the console while its screen is up.
-extern int (*shell_q_overwrite)(const char* path);
-
-// One report of a tree walk: the entry's path as shown (what goes on the
-// wire), its real path on disk, and its details (kind ENTRY_UNREADABLE when
-// they could not be read). A nonzero result stops the walk.
-using WalkReport = int (*)(const char* path, const char* real_path, const EntryDetails& details);
+// One report of a tree walk: the caller's `context` as given to walk_tree
+// (where the report keeps what it finds), the entry's path as shown (what
+// goes on the wire), its real path on disk, and its details (kind
+// ENTRY_UNREADABLE when they could not be read). A nonzero result stops the
+// walk.
+using WalkReport = int (*)(void* context, const char* path, const char* real_path, const EntryDetails& details);
 
 // Walks the tree rooted at the directory `top` (`real_top` on disk) in
 // pre-order: the directory itself, then each entry in the directory's own
@@ -47,8 +43,8 @@ using WalkReport = int (*)(const char* path, const char* real_path, const EntryD
 // returned. An entry whose path would exceed 259 characters ("Path too
 // long: ...") or a directory that cannot be opened ("Can't open ...") is
 // named on the console, passed over with what is below it, and the walk
-// goes on; it then returns -1. Else 0.
-int walk_tree(const char* top, const char* real_top, WalkReport report);
+// goes on; it then returns -1. Else 0. Every report gets `context`.
+int walk_tree(const char* top, const char* real_top, WalkReport report, void* context);
 
 // Sends every file `template_` names, then M_ENDPUT; the current directory
 // is the same afterwards. A name without wildcards that is a directory is
@@ -98,7 +94,8 @@ bool sequence_broke_off();
 
 // The sending of one entry a scan or walk reports. The client leaving
 // (LEAVE_flag): 1 (Quit), nothing sent. Below the top while ProcessSubDir
-// is off, or its top name outside g_mask: 0, nothing sent. A directory: the
+// is off, or its top name outside the name pattern `mask` (the template's
+// last part, "*" for names chosen by the caller): 0, nothing sent. A directory: the
 // client makes it on the server (M_MD; one there already counts as made,
 // else "Can't create ... on server" and -4), the server sends nothing for
 // it (0). A FIFO, device, socket, dangling link or an entry whose details
@@ -109,7 +106,7 @@ bool sequence_broke_off();
 // receiver's answer decides: 0 sent, 1 Quit (here or M_SKIPQUIT), 2 Skip
 // (here or M_SKIP), -1..-3 the block transfer failed, -4 the receiver could
 // not create it, NEW_CLIENT on the server as said there.
-int send_1_file(const char* path, const char* real_path, const EntryDetails& details);
+int send_1_file(const char* mask, const char* path, const char* real_path, const EntryDetails& details);
 
 // The receiving side of one file, after M_PUT was read: header, the
 // overwrite question for an existing file, directories, the file, its data,
@@ -136,20 +133,19 @@ int do_receive_file();
 int receive_files(int* offered = nullptr);
 
 // Asks whether the existing file `path` may be overwritten: 1 without asking
-// while Overwritting is on; MirvoShell's question while its screen is up;
-// else the console question, one key: Return or O overwrite (1), S skip (0),
-// anything else quit (-1, after "Stopped at 'PATH': it and the files after
-// it are not copied.").
+// while Overwritting is on, else the front end's ask_overwrite (1
+// overwrite, 0 skip, -1 quit; link/front_end.h).
 int q_overwrite(const char* path);
 
 // Deletes the entries `template_` names, directories with their contents
 // while ProcessSubDir is on (a link is removed, never followed). Returns 0
-// when all went, -1 when one could not be removed or MirvoShell's user
-// stopped it (stop_requested; the rest stays), -2 when the template's
+// when all went, -1 when one could not be removed or the front end's user
+// stopped it (stop_wanted, asked before each entry; the rest stays), -2 when the template's
 // directory cannot be opened or the template is too long to hold. A delete
 // that delete_refusal (files/delete_guard.h) refuses removes nothing and
 // returns -1, its reason in `refused` when given (else left empty). Asks
-// and prints nothing; the client records each entry that stayed, with the
+// and prints nothing; tells the front end of each entry removed
+// (entry_deleted); the client records each entry that stayed, with the
 // reason, in the outcome.
 int delete_files(const char* template_, std::string* refused = nullptr);
 

@@ -6,18 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "link/front_end.h"
 #include "link/rest.h"
 #include "link/state.h"
 
 namespace mirvo {
 
-void (*leave_full_screen)() = nullptr;
-void (*errexit_stand_in)(const char* message) = nullptr;
-
 void errexit(const char* message) {
-  if (errexit_stand_in) errexit_stand_in(message);
+  front_end->before_exit(message);
   port_reset();
-  if (leave_full_screen) leave_full_screen();
+  front_end->leave_full_screen();
   std::printf("\n%s\n", message ? message : "An unknown error occurred.");
   if (original_path[0] && chdir(original_path) != 0) {
     // Nowhere better to go; the program ends anyway.

@@ -12,13 +12,13 @@
 #include "link/clock.h"
 #include "link/errexit.h"
 #include "link/fast.h"
+#include "link/front_end.h"
 #include "link/lines.h"
 #include "link/vcable_regs.h"
 
 namespace mirvo {
 
 LinkStandIn* link_stand_in = nullptr;
-int (*stop_requested)() = nullptr;
 
 namespace {
 
@@ -162,7 +162,7 @@ int user_break() {
   // The interrupt signal is the break; there is no portable way to read a
   // held modifier-key chord from a terminal.
   if (INT_flag.exchange(0) != 0) return 1;
-  return stop_requested != nullptr ? stop_requested() : 0;
+  return front_end->stop_wanted();
 }
 
 void catch_ctrl_c(int signal_number) {

@@ -53,13 +53,9 @@ void wait_for_strobe(int high, const char* what);
 // its next block). A break from the user ends the program.
 void wait_for_client();
 
-// MirvoShell's own stop while it copies, moves or deletes (Escape or
-// Ctrl-C read as keys, then confirmed by the user): 1 when the work is to
-// stop. Null elsewhere.
-extern int (*stop_requested)();
-
-// 1 when an interrupt signal came since the last call, or MirvoShell's user
-// asked to stop (stop_requested), else 0.
+// 1 when an interrupt signal came since the last call, or the front end's
+// user wants the work stopped (front_end->stop_wanted, link/front_end.h),
+// else 0. The block loops ask it once per block.
 int user_break();
 
 // The handler of the interrupt, hang-up and termination signals: remembers

@@ -9,6 +9,7 @@
 #include "link/buffers.h"
 #include "link/clock.h"
 #include "link/errexit.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
 #include "protocol/progress.h"
 #include "protocol/words.h"
@@ -25,10 +26,10 @@ uint32_t block_capacity() {
   return static_cast<uint32_t>(std::min<size_t>(length, held));
 }
 
-// The exchange's messages belong to the client's console; the server and
-// MirvoShell's window stay silent.
+// The exchange's messages belong to the client's front end (the console
+// prints them, MirvoShell's window stays silent); the server says nothing.
 void say(const char* text) {
-  if (client && !shell_window_up()) std::fputs(text, stdout);
+  if (client) front_end->note(text);
 }
 
 TransferStop stop;

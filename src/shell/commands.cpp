@@ -37,6 +37,7 @@
 #include "files/remote.h"
 #include "files/scan.h"
 #include "files/tree.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
 #include "protocol/progress.h"
 #include "protocol/strings.h"
@@ -168,9 +169,13 @@ int with_terminal_lent(Run run) {
   def_prog_mode();
   curs_set(original_cursor);
   endwin();
-  shell_screen_up = 0;  // transfers of the interpreter report on the console
+  // Transfers of the interpreter report on the console; a fatal end still
+  // gives the terminal back as the shell would.
+  static FrontEnd lent = console_front_end;
+  lent.leave_full_screen = front_end->leave_full_screen;
+  const FrontEnd* shells = install_front_end(&lent);
   int status = run();
-  shell_screen_up = 1;
+  install_front_end(shells);
   reset_prog_mode();
   curs_set(0);
   clearok(curscr, TRUE);
@@ -242,6 +247,8 @@ int remove_one(const char* path, const struct stat*, int, struct FTW*) {
   return 0;
 }
 
+}  // namespace
+
 int ask_overwrite(const char* path) {
   if (viewing_copy) return 0;
   std::string question = "File '" + std::string(path) + "' already exists. Do you want to overwrite it?";
@@ -258,7 +265,6 @@ int ask_overwrite(const char* path) {
   }
 }
 
-}  // namespace
 
 int run_command_line(const char* command, const char* argument) {
   std::string script = command;
@@ -760,9 +766,5 @@ void cursor_onto(Panel& panel, const char* name) {
   prekresli_stranku(panel);
 }
 
-void set_shell_hooks(bool on) {
-  shell_q_overwrite = on ? ask_overwrite : nullptr;
-  set_progress_hooks(on);
-}
 
 }  // namespace mirvo

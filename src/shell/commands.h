@@ -71,9 +71,10 @@ std::vector<std::string> server_names_like(const std::string& name);
 void view_file(Panel& panel);
 void edit_file(Panel& panel);
 void make_directory(Panel& panel);
-// Points the transfer code's progress and overwrite hooks and the user's
-// stop at the shell's boxes (`on` true) or back to the console.
-void set_shell_hooks(bool on);
+// The shell's overwrite question in its front-end table: a box asks it
+// over the work (1 overwrite, 0 skip, -1 Cancel: the work stops); 0
+// without asking while a server file is fetched for viewing.
+int ask_overwrite(const char* path);
 
 // Runs `command` through the system's command processor, with `argument`
 // (when not empty) as its one last argument, never read by the command

@@ -266,7 +266,7 @@ int poll_stop() {
   return work.stopped ? 1 : 0;
 }
 
-// The progress hooks.
+// What the box makes of a file crossing and of a delete's entries.
 void count_file(uint32_t size) {
   if (!work.active) return;
   ++work.started;
@@ -318,13 +318,12 @@ void count_deleted() {
   if (pwincent != nullptr && Clock::now() >= work.next_draw) draw();
 }
 
-// Walk reports that count a local tree's files.
-int64_t scanned_files = 0;
-uint64_t scanned_bytes = 0;
-int count_scanned(const char*, const char*, const EntryDetails& details) {
+// Walk reports that count a local tree's files into the EntryPlan `context`.
+int count_scanned(void* context, const char*, const char*, const EntryDetails& details) {
+  EntryPlan& plan = *static_cast<EntryPlan*>(context);
   if (details.kind == ENTRY_FILE) {
-    ++scanned_files;
-    scanned_bytes += static_cast<uint64_t>(std::max<int64_t>(details.size, 0));
+    ++plan.files;
+    plan.bytes += static_cast<uint64_t>(std::max<int64_t>(details.size, 0));
   }
   return 0;
 }
@@ -348,13 +347,9 @@ EntryPlan plan_entry(Panel& panel, int index) {
     plan.known = false;
     return plan;
   }
-  scanned_files = 0;
-  scanned_bytes = 0;
   std::string top = name;
-  walk_tree(top.c_str(), top.c_str(), count_scanned);
+  walk_tree(top.c_str(), top.c_str(), count_scanned, &plan);
   outcome_reset();  // the scan's notes are not the copy's
-  plan.files = scanned_files;
-  plan.bytes = scanned_bytes;
   return plan;
 }
 
@@ -443,17 +438,22 @@ std::string work_stop_report(const char* verb, int done) {
   return text;
 }
 
-void set_progress_hooks(bool on) {
-  shell_open_copyinfo = on ? open_file : nullptr;
-  shell_update_copyinfo = on ? file_moved : nullptr;
-  shell_close_copyinfo = on ? file_closed : nullptr;
-  shell_count_copyinfo = on ? count_file : nullptr;
-  shell_count_deleted = on ? count_deleted : nullptr;
-  stop_requested = on ? poll_stop : nullptr;
-  if (!on) {
-    close_box();
-    work = Work{};
-  }
+void box_file_started(int, const char* path, uint32_t size) {
+  count_file(size);
+  if (size > 0) open_file(path, size);
+}
+
+void box_file_progress(uint32_t pos, uint32_t) { file_moved(pos); }
+
+void box_file_finished(int, uint32_t, uint32_t, uint32_t) { file_closed(); }
+
+void box_entry_deleted() { count_deleted(); }
+
+int box_stop_wanted() { return poll_stop(); }
+
+void end_progress_box() {
+  close_box();
+  work = Work{};
 }
 
 std::string amount_text(uint64_t done, uint64_t total, bool exact) {

@@ -54,9 +54,25 @@ void work_stop();
 // files crossed, how many.
 std::string work_stop_report(const char* verb, int done);
 
-// Points the transfer code's progress hooks and the user's stop at the
-// box (`on` true), or takes them away.
-void set_progress_hooks(bool on);
+// The box's entries in MirvoShell's front-end table (link/front_end.h).
+// A file started: counted in the work (an empty one too), and one of a
+// size above 0 shown crossing, in a box of its own outside a work.
+void box_file_started(int sending, const char* path, uint32_t size);
+// The crossing file's bytes through; the box drawn now and then.
+void box_file_progress(uint32_t pos, uint32_t size);
+// The crossing file ended: its bytes counted, a box of its own closed.
+void box_file_finished(int sending, uint32_t pos, uint32_t size, uint32_t time);
+// One entry a delete removed, counted in the work.
+void box_entry_deleted();
+// The user's stop during a work, as user_break asks for it once per block
+// and a delete before each entry: the keys typed are read (at most every
+// so often); Escape or Ctrl-C asks "Stop?" in the box while a file
+// crosses, else in a box of its own. 1 when the work is to stop; 0 outside
+// a work.
+int box_stop_wanted();
+
+// Closes the box and forgets the work, as when the shell leaves.
+void end_progress_box();
 
 // The box's texts. "5242880 of 16777216 bytes  31%" (no percent when
 // `total` is not known yet: `exact` false); a rate as "812.5 kB/s"; a time

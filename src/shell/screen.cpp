@@ -10,8 +10,7 @@
 #include <string>
 
 #include "client/entry.h"
-#include "link/errexit.h"
-#include "protocol/progress.h"
+#include "link/front_end.h"
 #include "shell/settings.h"
 #include "shell/terminal_check.h"
 
@@ -21,7 +20,6 @@ int curses_initialized = 0;
 int original_cursor = 1;
 int has_bold = 1;
 int has_dim = 1;
-void (*lay_out_screen)() = nullptr;
 
 namespace {
 
@@ -103,8 +101,6 @@ int start_screen() {
     init_pair(PAIR_TEXT, COLOR_WHITE, COLOR_BLUE);
     init_pair(PAIR_SELECTED, COLOR_YELLOW, COLOR_BLUE);
   }
-  leave_full_screen = end_screen;
-  shell_screen_up = 1;
   return 0;
 }
 
@@ -117,8 +113,6 @@ void end_screen() {
   endwin();
   delscreen(the_screen);
   the_screen = nullptr;
-  leave_full_screen = nullptr;
-  shell_screen_up = 0;
 }
 
 bool screen_started() { return the_screen != nullptr; }
@@ -137,7 +131,7 @@ int shift_f_key(int n) {
 
 void follow_resize() {
   ++resizes;
-  if (lay_out_screen != nullptr) lay_out_screen();
+  front_end->lay_out();
 }
 
 int resize_count() { return resizes; }

@@ -19,8 +19,7 @@ constexpr short PAIR_SELECTED = 2;  // yellow on blue: selected entries
 // single keys with the keypad decoded. use_colors becomes "the screen has
 // colours and UseColors is on" for the rest of the run, and the two colour
 // pairs are defined when it holds; without colours or bold, use_marks is
-// switched on. errexit leaves the mode through end_screen from now on.
-// Returns 0, or -1 (terminal untouched, a message printed) when the
+// switched on. Returns 0, or -1 (terminal untouched, a message printed) when the
 // terminal cannot be driven.
 int start_screen();
 
@@ -71,12 +70,10 @@ void draw_frame();
 // too small, cut to its width.
 void show_too_small();
 
-// The function that lays the whole screen out for the terminal's present
-// size, under any box that is open (the shell sets it; null: none).
-extern void (*lay_out_screen)();
-
 // Follows a new terminal size seen by a box's or menu's own key loop: the
-// screen under the boxes is laid out again at once, and resize_count goes
+// screen under the boxes is laid out again at once (the front end's
+// lay_out, link/front_end.h: MirvoShell's lays out the whole screen under
+// any box that is open), and resize_count goes
 // up, so every open box centres itself again when it next draws.
 void follow_resize();
 

@@ -15,6 +15,7 @@
 #include "client/entry.h"
 #include "client/interpreter.h"
 #include "link/errexit.h"
+#include "link/front_end.h"
 #include "link/primitives.h"
 #include "protocol/words.h"
 #include "shell/commands.h"
@@ -444,6 +445,16 @@ int next_key(int* failed_reads) {
   return key;
 }
 
+void say_nothing(const char*) {}
+void nothing_before_exit(const char*) {}
+
+// What the floors below ask of and tell the user while the screen is up:
+// the boxes answer, notes stay off the screen (the outcome says it all).
+const FrontEnd shell_front_end = {
+    ask_overwrite,    box_file_started,    box_file_progress, box_file_finished, box_entry_deleted,
+    box_stop_wanted,  say_nothing,         nothing_before_exit, end_screen,      lay_out,
+};
+
 }  // namespace
 
 void do_shell() {
@@ -452,9 +463,8 @@ void do_shell() {
     do_client(0, nullptr);
     return;
   }
+  const FrontEnd* before = install_front_end(&shell_front_end);
   init_menu();
-  set_shell_hooks(true);
-  lay_out_screen = lay_out;
   quit = false;
   aktivni = 0;
   lay_out();
@@ -467,8 +477,8 @@ void do_shell() {
     if (key != ERR && !quit) act_noting_drive_list(key);
   }
   konec_menu();
-  set_shell_hooks(false);
-  lay_out_screen = nullptr;
+  end_progress_box();
+  install_front_end(before);
   drop_windows();
   end_screen();
 }

@@ -105,9 +105,7 @@ void watch_panels() {
   files_sent = files_failed = 0;
   told.clear();
   open_box();
-  watch_hooks = &hooks;
-  int result = watch_put("", "*", nullptr);
-  watch_hooks = nullptr;
+  int result = watch_put("", "*", nullptr, &hooks);
   close_box();
   if (result != 0 && files_sent == 0 && files_failed == 0 && !told.empty())
     MessageBox(told.c_str(), mb_type(MB_SET_OK, 0));

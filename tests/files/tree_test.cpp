@@ -31,7 +31,7 @@ struct Report {
 std::vector<Report> reports;
 std::string stop_at;
 
-int record(const char* path, const char* real_path, const EntryDetails& details) {
+int record(void*, const char* path, const char* real_path, const EntryDetails& details) {
   reports.push_back({path, real_path, details.kind});
   return path == stop_at ? 7 : 0;
 }
@@ -61,7 +61,7 @@ TEST_F(TreeTest, WalkIsPreOrderPassesPipesAndDoesNotLoop) {
   ASSERT_EQ(mkfifo("top/pipe", 0644), 0);
 
   reports.clear();
-  EXPECT_EQ(walk_tree("top", "top", record), 0);
+  EXPECT_EQ(walk_tree("top", "top", record, nullptr), 0);
   auto paths = paths_of(reports);
   std::vector<std::string> sorted = paths;
   std::sort(sorted.begin(), sorted.end());
@@ -77,13 +77,30 @@ TEST_F(TreeTest, WalkIsPreOrderPassesPipesAndDoesNotLoop) {
   EXPECT_EQ(reports[index_of("top/a.txt")].kind, ENTRY_FILE);
 }
 
+TEST_F(TreeTest, WalkHandsItsContextToEveryReport) {
+  make_dir("top");
+  make_dir("top/sub");
+  make_file("top/sub/b.txt", 4);
+  make_file("top/a.txt", 3);
+  // Each report adds to the count the walk was given, nothing kept aside.
+  std::pair<int, int64_t> count{0, 0};
+  auto counting = [](void* context, const char*, const char*, const EntryDetails& details) {
+    auto& seen = *static_cast<std::pair<int, int64_t>*>(context);
+    ++seen.first;
+    if (details.kind == ENTRY_FILE) seen.second += details.size;
+    return 0;
+  };
+  EXPECT_EQ(walk_tree("top", "top", counting, &count), 0);
+  EXPECT_EQ(count, (std::pair<int, int64_t>{4, 7}));
+}
+
 TEST_F(TreeTest, WalkStopsAtTheFirstNonzeroReport) {
   make_dir("top");
   make_dir("top/sub");
   make_file("top/sub/b.txt", 4);
   reports.clear();
   stop_at = "top/sub";
-  EXPECT_EQ(walk_tree("top", "top", record), 7);
+  EXPECT_EQ(walk_tree("top", "top", record, nullptr), 7);
   stop_at.clear();
   EXPECT_EQ(paths_of(reports), (std::vector<std::string>{"top", "top/sub"}));
 }
@@ -101,7 +118,7 @@ TEST_F(TreeTest, WalkNamesPathsBeyond259CharactersFailsAndGoesOn) {
   make_file("t/z.txt", 1);
   reports.clear();
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(walk_tree("t", "t", record), -1);
+  EXPECT_EQ(walk_tree("t", "t", record, nullptr), -1);
   std::string said = ::testing::internal::GetCapturedStdout();
   std::vector<std::string> sorted = paths_of(reports);
   std::sort(sorted.begin(), sorted.end());
@@ -127,10 +144,13 @@ TEST_F(TreeTest, WalkNamesAFolderItCannotOpenFailsAndGoesOn) {
     dup2(fd, 1);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-    int result = walk_tree("t", "t", [](const char* path, const char*, const EntryDetails&) {
-      std::printf("[%s]", path);
-      return 0;
-    });
+    int result = walk_tree(
+        "t", "t",
+        [](void*, const char* path, const char*, const EntryDetails&) {
+          std::printf("[%s]", path);
+          return 0;
+        },
+        nullptr);
     _exit(result == -1 ? 0 : 101);
   }
   EXPECT_EQ(wait_for(p, 20), 0);
@@ -146,7 +166,7 @@ TEST_F(TreeTest, WalkShowsNamesInTheScanCaseAndKeepsRealPaths) {
   make_file("Top/ReadMe.TXT", 1);
   _case_sensitive = 0;  // names shown in lower case
   reports.clear();
-  EXPECT_EQ(walk_tree("top", "Top", record), 0);
+  EXPECT_EQ(walk_tree("top", "Top", record, nullptr), 0);
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[1].path, "top/readme.txt");
   EXPECT_EQ(reports[1].real_path, "Top/ReadMe.TXT");
@@ -261,9 +281,8 @@ std::pair<int, std::string> send_alone(const std::string& name, const std::strin
     dup2(fd, 1);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-    std::strcpy(g_mask, "*");
     EntryDetails details{ENTRY_FILE, 0, 0};
-    _exit(send_1_file(name.c_str(), name.c_str(), details) + 10);
+    _exit(send_1_file("*", name.c_str(), name.c_str(), details) + 10);
   }
   return {wait_for(p, 20) - 10, p.output()};
 }

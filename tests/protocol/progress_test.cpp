@@ -1,5 +1,5 @@
 // Transfer progress display: the console texts in both modes, the rate, the
-// percentage, and the hand-over to MirvoShell's window.
+// percentage, and the hand-over to another front end (MirvoShell's window).
 #include "protocol/progress.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "config/global.h"
 #include "link/buffers.h"
+#include "link/front_end.h"
 #include "link/state.h"
 
 namespace mirvo {
@@ -25,7 +26,7 @@ struct Display {
 
 void reset_display() {
   reset_settings();
-  shell_screen_up = 0;
+  install_front_end(nullptr);
 }
 
 std::string console_of(const Display& run) {
@@ -94,15 +95,21 @@ TEST(Progress, APendingBreakPrintsNoFurtherStep) {
 
 std::vector<std::string> shell_calls;
 
-TEST(Progress, ShellWindowTakesOverTheConsole) {
+TEST(Progress, AnInstalledFrontEndTakesOverTheConsole) {
   reset_display();
   shell = 1;
-  shell_screen_up = 1;
-  shell_open_copyinfo = [](const char* path, uint32_t size) {
-    shell_calls.push_back("open " + std::string(path) + " " + std::to_string(size));
+  FrontEnd window = console_front_end;
+  window.file_started = [](int sending, const char* path, uint32_t size) {
+    shell_calls.push_back("open " + std::to_string(sending) + " " + std::string(path) + " " + std::to_string(size));
   };
-  shell_update_copyinfo = [](uint32_t pos) { shell_calls.push_back("update " + std::to_string(pos)); };
-  shell_close_copyinfo = [] { shell_calls.push_back("close"); };
+  window.file_progress = [](uint32_t pos, uint32_t size) {
+    shell_calls.push_back("update " + std::to_string(pos) + " of " + std::to_string(size));
+  };
+  window.file_finished = [](int sending, uint32_t pos, uint32_t size, uint32_t time) {
+    shell_calls.push_back("close " + std::to_string(sending) + " " + std::to_string(pos) + " of " +
+                          std::to_string(size) + " in " + std::to_string(time));
+  };
+  install_front_end(&window);
 
   ::testing::internal::CaptureStdout();
   open_sendinfo("a.txt", 0);  // an empty file opens no window
@@ -111,8 +118,11 @@ TEST(Progress, ShellWindowTakesOverTheConsole) {
   update_copyinfo(70000);
   close_copyinfo(5);
   std::fflush(stdout);
+  install_front_end(nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(shell_calls, (std::vector<std::string>{"open b.txt 70000", "update 51200", "update 70000", "close"}));
+  // The empty file is told too: the shell counts it, and opens no window.
+  EXPECT_EQ(shell_calls, (std::vector<std::string>{"open 1 a.txt 0", "open 0 b.txt 70000", "update 51200 of 70000",
+                                                   "update 70000 of 70000", "close 0 70000 of 70000 in 5"}));
   EXPECT_EQ(copyinfo_sending, 0);
   EXPECT_EQ(copyinfo_pos, 70000u);
 }
