@@ -66,13 +66,6 @@ struct Run {
 Run run;
 time_t now_time;
 
-std::string key_of(const std::string& name) {
-  if (_case_sensitive) return name;
-  std::string key = name;
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
-}
-
 std::string shown(const std::string& path) { return for_console(path.c_str()); }
 
 // "1,040" for 1040.
@@ -119,7 +112,7 @@ bool local_folder(const std::string& dir, const char* pattern, Folder* out) {
     e.stamp.assign(line + DATE_OFFSET, STAMP);
     // Two names that are one while case does not count: the first stands,
     // as a put would send only the first.
-    out->emplace(key_of(e.name), e);
+    out->emplace(case_key(e.name), e);
   }
   scan_close(scan.get());
   return true;
@@ -145,7 +138,7 @@ bool remote_folder(const std::string& template_, Folder* out, bool* cut) {
     e.directory = r.directory;
     e.size = r.size;
     e.stamp = r.stamp;
-    out->emplace(key_of(e.name), e);
+    out->emplace(case_key(e.name), e);
   }
   return true;
 }
@@ -303,6 +296,25 @@ int get_one(const std::string& remote, const std::string& name) {
   return result;
 }
 
+// GETs the files `wanted` of the server's folder `from` into this side's
+// folder `rel` ("" for the current one), each counted as sync counts it.
+void get_files(const std::vector<const Entry*>& wanted, const std::string& from, const std::string& rel) {
+  // The server sends a file as its bare name: it lands in the folder the
+  // client is in.
+  ComeBack here;
+  char real[PATH_BUF];
+  bool inside = rel.empty() || (resolve_path(rel.c_str(), real, sizeof real) == 0 && chdir(real) == 0);
+  for (const Entry* e : wanted) {
+    if (run.stopped) break;
+    if (!inside) {
+      failed(rel + e->name, "its folder can not be entered here");
+      continue;
+    }
+    count_sent(rel + e->name, get_one(from + e->name, e->name));
+    if (outcome_stopped() || LEAVE_flag.load()) run.stopped = true;
+  }
+}
+
 // GET of the folder the server lists for `template_`, whose entries come
 // here into `rel` ("" for the current folder, else ending "/"); `from` is
 // the server's path before a listed name. `here_known` tells whether this
@@ -326,28 +338,7 @@ void get_folder(const std::string& template_, const std::string& from, const std
     if (decide(rel + e.name, e, other == here.end() ? nullptr : &other->second, LISTED, false))
       wanted.push_back(&e);
   }
-  if (!wanted.empty()) {
-    // The server sends a file as its bare name: it lands in the folder the
-    // client is in.
-    int start = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    char real[PATH_BUF];
-    bool inside = rel.empty() || (resolve_path(rel.c_str(), real, sizeof real) == 0 && chdir(real) == 0);
-    for (const Entry* e : wanted) {
-      if (run.stopped) break;
-      if (!inside) {
-        failed(rel + e->name, "its folder can not be entered here");
-        continue;
-      }
-      count_sent(rel + e->name, get_one(from + e->name, e->name));
-      if (outcome_stopped() || LEAVE_flag.load()) run.stopped = true;
-    }
-    if (start >= 0) {
-      if (fchdir(start) != 0) {
-        // The starting folder went away meanwhile; nowhere better to be.
-      }
-      close(start);
-    }
-  }
+  if (!wanted.empty()) get_files(wanted, from, rel);
   if (!_send_subdir) return;
   for (const auto& [key, e] : there) {
     if (run.stopped) return;

@@ -295,15 +295,8 @@ void wait_and_send() {
 // run there, so that a path spelt another way is found too.
 bool server_writes_in(const std::string& local) {
   if (local.empty()) return same_folder_as_server();
-  int start = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool same = chdir(local.c_str()) == 0 && same_folder_as_server();
-  if (start >= 0) {
-    if (fchdir(start) != 0) {
-      // The starting folder went away meanwhile; nowhere better to be.
-    }
-    close(start);
-  }
-  return same;
+  ComeBack here;
+  return chdir(local.c_str()) == 0 && same_folder_as_server();
 }
 
 // Whether the server writes into the watched folder `top` (shown as the
@@ -368,15 +361,13 @@ int watch_put(const std::string& dir, const char* pattern, void (*first)(), cons
   }
   if (first != nullptr) first();
   if (std::strcmp(pattern, "*") != 0) shown_top += (shown_top.back() == '/' ? "" : "/") + std::string(pattern);
-  if (w.shell == nullptr) std::printf("Watching %s (Ctrl-C stops)\n", for_console(shown_top.c_str()).c_str());
+  tell_user("Watching %s (Ctrl-C stops)\n", for_console(shown_top.c_str()).c_str());
   wait_and_send();
   close(w.fd);
   w.fd = -1;
   if (INT_flag.load() && !LEAVE_flag.load()) INT_flag.store(0);  // this Ctrl-C has done its work
-  if (w.shell == nullptr) {
-    std::string failed = w.failed > 0 ? ", " + std::to_string(w.failed) + " failed" : "";
-    std::printf("\nStopped watching: %ld files sent%s\n", w.sent, failed.c_str());
-  }
+  std::string failed = w.failed > 0 ? ", " + std::to_string(w.failed) + " failed" : "";
+  tell_user("\nStopped watching: %ld files sent%s\n", w.sent, failed.c_str());
   return w.failed > 0 ? -1 : 0;
 }
 

@@ -490,6 +490,75 @@ int do_send_as(const char* name, const char* as) {
   return result;
 }
 
+namespace {
+
+// Tells that `path` is refused for `reason` and answers the sender M_ERR.
+int refuse_received(const char* path, const std::string& told, const std::string& reason) {
+  tell_user("Refused %s: %s\n", for_console(path).c_str(), told.c_str());
+  outcome_missed(path, reason);
+  write_word(M_ERR);
+  return -1;
+}
+
+// `path` stands already where `at` lands: whether it may be replaced, asked
+// of the client's user (on the server, through the client). 0 go on; else
+// the result the receiving ends with, its answer already given.
+int answer_existing(const char* path, Landing* at) {
+  if (client) {
+    int choice = q_overwrite(path);
+    if (choice == 1) return 0;
+    landing_close(at);
+    write_word(choice == 0 ? M_SKIP : M_SKIPQUIT);
+    outcome_declined(path, choice != 0);
+    return 1;
+  }
+  write_word(M_EXISTS);
+  uint16_t answer = read_client_answer();  // the client's user is being asked
+  if (answer == M_OK) return 0;
+  landing_close(at);
+  return answer == M_HELLO_SERVER ? NEW_CLIENT : 1;
+}
+
+// Creates the file where `at` lands, takes its `size` bytes and puts it in
+// place with the time `mtime`; the result do_receive_file gives.
+int take_file(const char* path, Landing* at, uint32_t size, uint32_t mtime, int opened) {
+  FILE* file = opened == 0 ? landing_create(at) : nullptr;
+  if (file == nullptr) {
+    if (opened == 0 && at->why != nullptr) tell_user("Refused %s: %s\n", for_console(path).c_str(), at->why);
+    landing_close(at);
+    // The server's client hears of it through M_ERR; a client's user only here.
+    if (client) tell_user("Can't create %s on client\n", for_console(path).c_str());
+    outcome_missed(path, "can not be created on the client");
+    write_word(M_ERR);
+    return -1;
+  }
+  ensure_block_buffer();
+  buffer_stream(file);
+  write_word(M_OK);
+  open_recvinfo(path, size);
+  int ended = 0;
+  if (size > 0) receive_file(file, size, &ended);
+  bool complete = ended == 0;
+  bool placed = landing_finish(at, file, complete, _keep_timestamp, mtime);
+  landing_close(at);
+  if (placed) {
+    outcome_arrived(path, nullptr, false);
+    return 0;
+  }
+  if (!complete) {
+    // A failure as on the sending side, with the same reason and the same
+    // end of the sequence when the transfer itself broke off.
+    note_transfer_failure(path, ended);
+    return ended;
+  }
+  // Every byte crossed, yet the file is not there: a failure, not a break.
+  tell_user("Not stored %s: %s\n", for_console(path).c_str(), at->why);
+  outcome_missed(path, at->why);
+  return -1;
+}
+
+}  // namespace
+
 int do_receive_file() {
   char path[PATH_BUF];
   // A refused path has stopped the sender. A server goes back to waiting for
@@ -506,20 +575,13 @@ int do_receive_file() {
     outcome_declined(path, true);
     return 1;
   }
-
   if (client) {
     // A server that sends two names equal in lower case (across a shell
     // selection, or one that does not keep the rule itself) would have the
     // second land on the first.
     std::string twin = case_twin_reason(path);
-    if (!twin.empty()) {
-      tell_user("Refused %s: %s\n", for_console(path).c_str(), twin.c_str());
-      outcome_missed(path, twin);
-      write_word(M_ERR);
-      return -1;
-    }
+    if (!twin.empty()) return refuse_received(path, twin, twin);
   }
-
   // The client takes paths from a server it does not control: nothing
   // above its folder, and no link on the way (the server follows its own).
   char real[PATH_BUF];
@@ -529,63 +591,14 @@ int do_receive_file() {
   if (inside) opened = landing_open(real, !client, &at);
   if (!inside || (client && opened == ELOOP)) {
     if (inside) landing_close(&at);
-    tell_user("Refused %s: outside the current directory\n", for_console(path).c_str());
-    outcome_missed(path, "refused: it leads outside the current folder");
-    write_word(M_ERR);
-    return -1;
+    return refuse_received(path, "outside the current directory", "refused: it leads outside the current folder");
   }
   struct stat st;
   if (opened == 0 && landing_existing(at, &st)) {
-    if (client) {
-      int choice = q_overwrite(path);
-      if (choice != 1) {
-        landing_close(&at);
-        write_word(choice == 0 ? M_SKIP : M_SKIPQUIT);
-        outcome_declined(path, choice != 0);
-        return 1;
-      }
-    } else {
-      write_word(M_EXISTS);
-      uint16_t answer = read_client_answer();  // the client's user is being asked
-      if (answer != M_OK) {
-        landing_close(&at);
-        return answer == M_HELLO_SERVER ? NEW_CLIENT : 1;
-      }
-    }
+    int declined = answer_existing(path, &at);
+    if (declined != 0) return declined;
   }
-  FILE* file = opened == 0 ? landing_create(&at) : nullptr;
-  if (file == nullptr) {
-    if (opened == 0 && at.why != nullptr) tell_user("Refused %s: %s\n", for_console(path).c_str(), at.why);
-    landing_close(&at);
-    // The server's client hears of it through M_ERR; a client's user only here.
-    if (client) tell_user("Can't create %s on client\n", for_console(path).c_str());
-    outcome_missed(path, "can not be created on the client");
-    write_word(M_ERR);
-    return -1;
-  }
-  ensure_block_buffer();
-  buffer_stream(file);
-  write_word(M_OK);
-  open_recvinfo(path, size);
-  int ended = 0;
-  if (size > 0) receive_file(file, size, &ended);
-  bool complete = ended == 0;
-  bool placed = landing_finish(&at, file, complete, _keep_timestamp, mtime);
-  landing_close(&at);
-  if (placed) {
-    outcome_arrived(path, nullptr, false);
-    return 0;
-  }
-  if (!complete) {
-    // A failure as on the sending side, with the same reason and the same
-    // end of the sequence when the transfer itself broke off.
-    note_transfer_failure(path, ended);
-    return ended;
-  }
-  // Every byte crossed, yet the file is not there: a failure, not a break.
-  tell_user("Not stored %s: %s\n", for_console(path).c_str(), at.why);
-  outcome_missed(path, at.why);
-  return -1;
+  return take_file(path, &at, size, mtime, opened);
 }
 
 int receive_files(int* offered) {
