@@ -83,7 +83,7 @@ TEST(Match, CaseRuleFollowsTheSettingButSetsDoNot) {
 // A map keyed by case_key holds one entry for names same_name finds alike,
 // under either setting; bytes above 127 never fold.
 TEST(Match, CaseKeyAgreesWithSameName) {
-  const char* names[] = {"Readme.TXT", "readme.txt", "README.txt", "readme.tx", "\xC4b", "\xE4b", "\xC4B", "a[Z]", "A[z]"};
+  const char* names[] = {"Readme.TXT", "readme.txt", "README.txt", "readme.tx", "\xC4" "b", "\xE4" "b", "\xC4" "B", "a[Z]", "A[z]"};
   for (int sensitive : {0, 1}) {
     _case_sensitive = sensitive;
     for (const char* a : names)
