@@ -732,7 +732,7 @@ void edit_file(Panel& panel) {
     execute_command(editor, name.c_str());
   }
   // The editor may have changed, made or removed files.
-  reload_keeping_cursor(panel);
+  obnov_soucasne(panel);
 }
 
 void make_directory(Panel& panel) {

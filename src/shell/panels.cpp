@@ -471,10 +471,6 @@ void obnov_soucasne(Panel& panel) {
   nacti_obsah(panel, path);
 }
 
-void reload_keeping_cursor(Panel& panel) { obnov_soucasne(panel); }
-
-void reload_keeping_selection(Panel& panel) { obnov_soucasne(panel); }
-
 void obnov_opacne(Panel& panel) { obnov_soucasne(other(panel)); }
 
 bool is_parent_entry(Panel& panel, int index) { return std::strcmp(vyjisti_jmeno(panel, index), "..") == 0; }

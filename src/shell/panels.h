@@ -105,14 +105,10 @@ std::string twin_row_reason(Panel& panel, int index);
 const char* pure_filename(Panel& panel);
 // Enters the directory under the cursor, or the parent for "..".
 void zmenit_adresar(Panel& panel);
-// Reloads the panel from its own path and redraws it (see nacti_obsah for
-// what it keeps).
+// Reloads the panel from its own path and redraws it; as every reading of
+// the folder shown, it keeps the cursor's entry and the selection (see
+// nacti_obsah).
 void obnov_soucasne(Panel& panel);
-// Reloads the panel from its own path and redraws it; as every reading
-// of the folder shown, it keeps the cursor's entry and the selection (see
-// nacti_obsah). The two names say what their callers rely on.
-void reload_keeping_cursor(Panel& panel);
-void reload_keeping_selection(Panel& panel);
 // obnov_soucasne of the other panel.
 void obnov_opacne(Panel& panel);
 

@@ -138,7 +138,7 @@ void rename_in_panel(Panel& panel) {
   if (!new_name_for(panel, "Rename", "rename", "Rename", "Rename", "to", &index, &old, to) || old == to) return;
   bool done = on_server(panel) ? rename_there(old, to) : rename_here(old, to);
   if (!done) {
-    reload_keeping_cursor(panel);
+    obnov_soucasne(panel);
     return;
   }
   obnov_soucasne(panel);

@@ -256,8 +256,8 @@ bool leave_drive_list(Panel& panel) {
 }
 
 void reload_both_from_paths() {
-  reload_keeping_cursor(left);
-  reload_keeping_cursor(right);
+  obnov_soucasne(left);
+  obnov_soucasne(right);
 }
 
 void leave(uint16_t word) {
@@ -322,7 +322,7 @@ bool file_command_key(Panel& panel, int key) {
       // Only a plain Yes deletes: a box that could not be shown answers 0.
       if (MessageBox("Delete file(s)?", mb_type(MB_SET_YESNO, 2)) == MB_YES) {
         process_entries(panel, EntryVerb::DELETE);
-        reload_keeping_selection(panel);
+        obnov_soucasne(panel);
       }
       break;
     default:
